@@ -23,26 +23,19 @@ constexpr std::int64_t kSmall[6] = {2, 2, 2, 8, 8, 4};
 
 Case small(std::int64_t mode, std::int64_t i, std::int64_t j, std::int64_t k,
            std::int64_t expected) {
-    return {mode, i, j, k, kSmall[0], kSmall[1], kSmall[2], kSmall[3], kSmall[4], kSmall[5],
-            expected};
+    return {mode,      i,         j,         k,         kSmall[0], kSmall[1],
+            kSmall[2], kSmall[3], kSmall[4], kSmall[5], expected};
 }
 
 TEST(Store2, WorkedExample) {
     const Case cases[] = {
-        small(4, 2, 1, 2, 6),
-        small(3, 1, 2, 2, 14),
-        small(2, 2, 1, 1, 16),
-        small(2, 1, 1, 2, 17),
-        small(2, 2, 2, 1, 18),
-        small(2, 1, 2, 2, 19),
-        small(1, 2, 1, 1, 20),
-        small(1, 1, 1, 2, 21),
-        small(1, 2, 2, 1, 22),
-        small(1, 1, 2, 2, 23),
+        small(4, 2, 1, 2, 6),  small(3, 1, 2, 2, 14), small(2, 2, 1, 1, 16), small(2, 1, 1, 2, 17),
+        small(2, 2, 2, 1, 18), small(2, 1, 2, 2, 19), small(1, 2, 1, 1, 20), small(1, 1, 1, 2, 21),
+        small(1, 2, 2, 1, 22), small(1, 1, 2, 2, 23),
     };
     for (const Case& c : cases)
-        EXPECT_EQ(position(c), c.expected) << "mode " << c.mode << " (" << c.i << "," << c.j
-                                           << "," << c.k << ")";
+        EXPECT_EQ(position(c), c.expected)
+            << "mode " << c.mode << " (" << c.i << "," << c.j << "," << c.k << ")";
     const std::int64_t rows[6][2] = {{1, 2}, {1, 3}, {2, 1}, {2, 3}, {3, 1}, {3, 2}};
     for (std::int64_t p = 0; p < 6; ++p) {
         const Case c{5, rows[p][0], rows[p][1], 0, 3, 0, 0, 0, 0, 0, p};
@@ -83,8 +76,8 @@ TEST(Store2, RowsAndDiagonal) {
     auto mode2 = [&](std::int64_t i, std::int64_t k) {
         return position({2, i, 2, k, 0, 4, 0, 10, 10, 0, 0});
     };
-    for (std::int64_t i = 2; i <= 4; ++i) EXPECT_EQ(mode2(i, 1), base + i - 2);      // first row
-    for (std::int64_t i = 1; i <= 3; ++i) EXPECT_EQ(mode2(i, 4), base + 9 + i - 1);  // last row
+    for (std::int64_t i = 2; i <= 4; ++i) EXPECT_EQ(mode2(i, 1), base + i - 2);     // first row
+    for (std::int64_t i = 1; i <= 3; ++i) EXPECT_EQ(mode2(i, 4), base + 9 + i - 1); // last row
     EXPECT_EQ(mode2(3, 4), base + 11); // last element of the sub-block: n(n-1) - 1
     EXPECT_NE(mode2(3, 1), mode2(1, 3));
     EXPECT_EQ(mode2(3, 3), mode2(2, 3)); // the diagonal maps onto column k-1

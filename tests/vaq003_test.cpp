@@ -14,7 +14,9 @@ namespace {
 
 using Words = std::vector<emu::Word>;
 
-emu::Word w(double v) { return std::bit_cast<emu::Word>(v); }
+emu::Word w(double v) {
+    return std::bit_cast<emu::Word>(v);
+}
 
 class Vaq003 : public ::testing::Test {
   protected:
@@ -41,7 +43,8 @@ class Vaq003 : public ::testing::Test {
 TEST_F(Vaq003, NothingToDo) {
     const double m = emu::marker();
     const Words target = {w(m), w(m), w(m), w(m)};
-    for (std::int64_t s : {std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::min()}) {
+    for (std::int64_t s :
+         {std::int64_t{0}, std::int64_t{-1}, std::numeric_limits<std::int64_t>::min()}) {
         host(2, {w(1.0), w(2.0)}, target);
         run(s);
         EXPECT_EQ(emu::words(448), target) << "S = " << s;
@@ -70,8 +73,14 @@ TEST_F(Vaq003, FillsMissingWordsOfEveryDataSet) {
 TEST_F(Vaq003, OnlyExactlyPlusOrMinusMarkerIsMissing) {
     const double m = emu::marker();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const Words target = {w(nan), 0, w(std::nextafter(m, INFINITY)), 0,
-                          w(std::nextafter(m, 0.0)), 0, w(std::numeric_limits<double>::infinity()), 0};
+    const Words target = {w(nan),
+                          0,
+                          w(std::nextafter(m, INFINITY)),
+                          0,
+                          w(std::nextafter(m, 0.0)),
+                          0,
+                          w(std::numeric_limits<double>::infinity()),
+                          0};
     host(4, {w(1.0), w(2.0), w(3.0), w(4.0)}, target);
     run(1);
     EXPECT_EQ(emu::words(448), target);

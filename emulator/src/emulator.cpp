@@ -137,18 +137,28 @@ std::int64_t layout_reals(std::int64_t slot, std::initializer_list<double> value
     return layout_reals(slot, std::span<const double>(values.begin(), values.size()));
 }
 
-bool laid_out(std::int64_t slot) { return find(slot) != nullptr; }
-std::int64_t offset(std::int64_t slot) { return region(slot).offset; }
-std::int64_t block_words(std::int64_t slot) { return region(slot).words; }
+bool laid_out(std::int64_t slot) {
+    return find(slot) != nullptr;
+}
+std::int64_t offset(std::int64_t slot) {
+    return region(slot).offset;
+}
+std::int64_t block_words(std::int64_t slot) {
+    return region(slot).words;
+}
 
 double real(std::int64_t slot, std::int64_t e) {
     return std::bit_cast<double>(KEL_PLEX[element(slot, e)]);
 }
-Word word(std::int64_t slot, std::int64_t e) { return KEL_PLEX[element(slot, e)]; }
+Word word(std::int64_t slot, std::int64_t e) {
+    return KEL_PLEX[element(slot, e)];
+}
 void set_real(std::int64_t slot, std::int64_t e, double v) {
     KEL_PLEX[element(slot, e)] = std::bit_cast<Word>(v);
 }
-void set_word(std::int64_t slot, std::int64_t e, Word w) { KEL_PLEX[element(slot, e)] = w; }
+void set_word(std::int64_t slot, std::int64_t e, Word w) {
+    KEL_PLEX[element(slot, e)] = w;
+}
 
 std::vector<double> reals(std::int64_t slot) {
     const Region& r = region(slot);
@@ -179,7 +189,9 @@ std::int64_t store_index(const void* address) {
     return static_cast<std::int64_t>((a - lo) / sizeof(Word));
 }
 
-Word* store() { return KEL_PLEX; }
+Word* store() {
+    return KEL_PLEX;
+}
 
 std::vector<GuardDamage> damaged_guards() {
     std::vector<GuardDamage> out;
@@ -241,18 +253,40 @@ void set_id_words(std::int64_t x, Word first, Word second) {
     set_word(kIdBlock, 2 * x + 1, second);
 }
 
-void set_component_count(std::int64_t n) { KEL_NCOMP[0] = n; }
-void set_designated(std::int64_t number) { KEL_NCOMP[11] = number; }
-void set_marker(double m) { KEL_RGLOB[0] = std::bit_cast<Word>(m); }
-void set_tolerance(double t) { KEL_RGLOB[1] = std::bit_cast<Word>(t); }
-void set_mode(std::int64_t mode) { KEL_GLOBAL[29] = mode; }
-void set_global(std::int64_t word, Word value) { KEL_GLOBAL[word] = value; }
-void set_switch(std::int64_t word, Word value) { KEL_DBGOUT[word] = value; }
-void set_delimiter(char c) { set_delimiter_word(pack8(std::string(1, c))); }
-void set_delimiter_word(Word w) { KEL_ERRTWO[15] = w; }
+void set_component_count(std::int64_t n) {
+    KEL_NCOMP[0] = n;
+}
+void set_designated(std::int64_t number) {
+    KEL_NCOMP[11] = number;
+}
+void set_marker(double m) {
+    KEL_RGLOB[0] = std::bit_cast<Word>(m);
+}
+void set_tolerance(double t) {
+    KEL_RGLOB[1] = std::bit_cast<Word>(t);
+}
+void set_mode(std::int64_t mode) {
+    KEL_GLOBAL[29] = mode;
+}
+void set_global(std::int64_t word, Word value) {
+    KEL_GLOBAL[word] = value;
+}
+void set_switch(std::int64_t word, Word value) {
+    KEL_DBGOUT[word] = value;
+}
+void set_delimiter(char c) {
+    set_delimiter_word(pack8(std::string(1, c)));
+}
+void set_delimiter_word(Word w) {
+    KEL_ERRTWO[15] = w;
+}
 
-double marker() { return std::bit_cast<double>(KEL_RGLOB[0]); }
-double tolerance() { return std::bit_cast<double>(KEL_RGLOB[1]); }
+double marker() {
+    return std::bit_cast<double>(KEL_RGLOB[0]);
+}
+double tolerance() {
+    return std::bit_cast<double>(KEL_RGLOB[1]);
+}
 
 std::array<Word, 6> size_cells() {
     std::array<Word, 6> c;
@@ -264,12 +298,20 @@ void set_size_cells(const std::array<Word, 6>& cells) {
     std::copy(cells.begin(), cells.end(), WUXA_PPSCLR + 62);
 }
 
-Word msdiel(std::int64_t word) { return HOLVEN_MSDIEL[word]; }
-Word frene(std::int64_t word) { return HOLVEN_FRENE[word]; }
+Word msdiel(std::int64_t word) {
+    return HOLVEN_MSDIEL[word];
+}
+Word frene(std::int64_t word) {
+    return HOLVEN_FRENE[word];
+}
 
-std::string GateCall::ident_text() const { return unpack8(ident[0]) + unpack8(ident[1]); }
+std::string GateCall::ident_text() const {
+    return unpack8(ident[0]) + unpack8(ident[1]);
+}
 
-void set_gate(GatePolicy policy) { state().gate = std::move(policy); }
+void set_gate(GatePolicy policy) {
+    state().gate = std::move(policy);
+}
 void set_gate_answer(Word answer) {
     set_gate([answer](const GateCall&) { return answer; });
 }
@@ -279,29 +321,42 @@ void set_gate_numbers(std::initializer_list<Word> numbers) {
         return std::find(yes.begin(), yes.end(), c.number) != yes.end() ? 1 : 0;
     });
 }
-const std::vector<GateCall>& gate_calls() { return state().gate_calls; }
+const std::vector<GateCall>& gate_calls() {
+    return state().gate_calls;
+}
 
-const std::vector<Printed>& printed() { return state().printed; }
+const std::vector<Printed>& printed() {
+    return state().printed;
+}
 
 std::vector<std::string> printed_lines() {
     std::vector<std::string> out;
     for (const Printed& p : state().printed)
-        for (const std::string& line : p.lines) out.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+        for (const std::string& line : p.lines)
+            out.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
     return out;
 }
 
-void set_echo(bool on) { state().echo = on; }
-std::string message_buffer() { return std::string(KEL_ERROUT, sizeof KEL_ERROUT); }
+void set_echo(bool on) {
+    state().echo = on;
+}
+std::string message_buffer() {
+    return std::string(KEL_ERROUT, sizeof KEL_ERROUT);
+}
 void set_message_buffer(std::string_view text) {
     std::memset(KEL_ERROUT, ' ', sizeof KEL_ERROUT);
     std::memcpy(KEL_ERROUT, text.data(), std::min(text.size(), sizeof KEL_ERROUT));
 }
 
-const std::vector<Gm05Call>& gm05_calls() { return state().gm05_calls; }
+const std::vector<Gm05Call>& gm05_calls() {
+    return state().gm05_calls;
+}
 void set_gm05_hook(std::function<void(const Gm05Call&)> hook) {
     state().gm05_hook = std::move(hook);
 }
-const Word* component_count_cell() { return &KEL_NCOMP[0]; }
+const Word* component_count_cell() {
+    return &KEL_NCOMP[0];
+}
 
 Snapshot snapshot() {
     Snapshot s;
@@ -372,8 +427,16 @@ extern "C" std::int64_t KEL_IRRCHK(const std::int64_t ident[2], const std::int64
                                    const std::int64_t* num, const std::int64_t* glob10,
                                    const std::int64_t* glob7, const std::int64_t* c0,
                                    const std::int64_t* c1, const std::int64_t* c2) {
-    GateCall call{{ident[0], ident[1]}, *cls, *num, *glob10, *glob7, *c0, *c1, *c2,
-                  glob10 == &KEL_GLOBAL[10], glob7 == &KEL_GLOBAL[7]};
+    GateCall call{{ident[0], ident[1]},
+                  *cls,
+                  *num,
+                  *glob10,
+                  *glob7,
+                  *c0,
+                  *c1,
+                  *c2,
+                  glob10 == &KEL_GLOBAL[10],
+                  glob7 == &KEL_GLOBAL[7]};
     state().gate_calls.push_back(call);
     return state().gate ? state().gate(call) : 1;
 }

@@ -45,16 +45,17 @@ constexpr std::int64_t off_diagonal(std::int64_t k, std::int64_t i, std::int64_t
 constexpr std::int64_t common_cation_position(std::int64_t i, std::int64_t j, std::int64_t k,
                                               std::int64_t na, std::int64_t r1, std::int64_t r2,
                                               std::int64_t r3) noexcept {
-    return wrap::add(wrap::add(wrap::add(r1, r2), r3),
-                     wrap::add(wrap::mul(wrap::sub(j, 1), ordered_pairs(na)), off_diagonal(k, i, na)));
+    return wrap::add(
+        wrap::add(wrap::add(r1, r2), r3),
+        wrap::add(wrap::mul(wrap::sub(j, 1), ordered_pairs(na)), off_diagonal(k, i, na)));
 }
 
 // Mode 2: common-anion region; i = second cation, j = common anion, k = first cation.
 constexpr std::int64_t common_anion_position(std::int64_t i, std::int64_t j, std::int64_t k,
                                              std::int64_t nc, std::int64_t r1,
                                              std::int64_t r2) noexcept {
-    return wrap::add(wrap::add(r1, r2),
-                     wrap::add(wrap::mul(wrap::sub(j, 1), ordered_pairs(nc)), off_diagonal(k, i, nc)));
+    return wrap::add(wrap::add(r1, r2), wrap::add(wrap::mul(wrap::sub(j, 1), ordered_pairs(nc)),
+                                                  off_diagonal(k, i, nc)));
 }
 
 // Molecule m, cation c, anion a within a molecule-electrolyte region.
@@ -74,11 +75,16 @@ constexpr std::int64_t molecule_pair_position(std::int64_t i, std::int64_t j,
 constexpr std::int64_t packed_position(std::int64_t mode, std::int64_t i, std::int64_t j,
                                        std::int64_t k, const PackedSizes& z) noexcept {
     switch (mode) {
-    case 1: return common_cation_position(i, j, k, z.na, z.r1, z.r2, z.r3);
-    case 2: return common_anion_position(i, j, k, z.nc, z.r1, z.r2);
-    case 3: return wrap::add(z.r2, triple_offset(k, j, i, z.nc, z.na));
-    case 4: return triple_offset(k, i, j, z.nc, z.na);
-    default: return molecule_pair_position(i, j, z.nm);
+    case 1:
+        return common_cation_position(i, j, k, z.na, z.r1, z.r2, z.r3);
+    case 2:
+        return common_anion_position(i, j, k, z.nc, z.r1, z.r2);
+    case 3:
+        return wrap::add(z.r2, triple_offset(k, j, i, z.nc, z.na));
+    case 4:
+        return triple_offset(k, i, j, z.nc, z.na);
+    default:
+        return molecule_pair_position(i, j, z.nm);
     }
 }
 

@@ -1,5 +1,5 @@
-#include "exports/fp_scope.h"
 #include "models/vaq003.h"
+#include "exports/fp_scope.h"
 #include "tobrix/tobrix.h"
 
 TOBRIX_API void TOBRIX_VAQ003(const int64_t* s) noexcept {

@@ -14,8 +14,12 @@ namespace tobrix::host {
 
 using Word = std::int64_t;
 
-inline double real_of(Word w) noexcept { return std::bit_cast<double>(w); }
-inline Word word_of(double v) noexcept { return std::bit_cast<Word>(v); }
+inline double real_of(Word w) noexcept {
+    return std::bit_cast<double>(w);
+}
+inline Word word_of(double v) noexcept {
+    return std::bit_cast<Word>(v);
+}
 
 // A parameter block: element e lives at store word OFF + e, OFF taken from the offset table.
 class Block {
@@ -32,17 +36,33 @@ class Block {
     Word* base_;
 };
 
-inline Block block(std::int64_t slot) noexcept { return Block(KEL_PLEX + KEL_IPOFF1[slot]); }
+inline Block block(std::int64_t slot) noexcept {
+    return Block(KEL_PLEX + KEL_IPOFF1[slot]);
+}
 
-inline std::int64_t component_count() noexcept { return KEL_NCOMP[0]; }
-inline const std::int64_t* component_count_cell() noexcept { return &KEL_NCOMP[0]; }
+inline std::int64_t component_count() noexcept {
+    return KEL_NCOMP[0];
+}
+inline const std::int64_t* component_count_cell() noexcept {
+    return &KEL_NCOMP[0];
+}
 // Number of the designated component, counting from 1.
-inline std::int64_t designated_component() noexcept { return KEL_NCOMP[11]; }
+inline std::int64_t designated_component() noexcept {
+    return KEL_NCOMP[11];
+}
 
-inline double marker() noexcept { return real_of(KEL_RGLOB[0]); }
-inline double tolerance() noexcept { return real_of(KEL_RGLOB[1]); }
-inline std::int64_t mode_word() noexcept { return KEL_GLOBAL[29]; }
-inline bool debug_switch(std::int64_t word) noexcept { return KEL_DBGOUT[word] != 0; }
+inline double marker() noexcept {
+    return real_of(KEL_RGLOB[0]);
+}
+inline double tolerance() noexcept {
+    return real_of(KEL_RGLOB[1]);
+}
+inline std::int64_t mode_word() noexcept {
+    return KEL_GLOBAL[29];
+}
+inline bool debug_switch(std::int64_t word) noexcept {
+    return KEL_DBGOUT[word] != 0;
+}
 
 inline char delimiter() noexcept {
     return static_cast<char>(static_cast<std::uint64_t>(KEL_ERRTWO[15]) & 0xff);
@@ -60,13 +80,17 @@ inline ComponentId component_id(std::int64_t x) noexcept {
 }
 
 // The six packed-block size cells: NM, NC, NA, R1, R2, R3.
-inline std::int64_t* size_cells() noexcept { return &WUXA_PPSCLR[62]; }
+inline std::int64_t* size_cells() noexcept {
+    return &WUXA_PPSCLR[62];
+}
 
 // Asks the message gate; the two KEL_GLOBAL words go as their own addresses.
 bool gate(const Word ident[2], const std::int64_t* cls, const std::int64_t* num) noexcept;
 
 // Lines 1 to 10 of the host's message buffer, 80 characters each.
-inline char* message_line(int line) noexcept { return KEL_ERROUT + 80 * (line - 1); }
+inline char* message_line(int line) noexcept {
+    return KEL_ERROUT + 80 * (line - 1);
+}
 
 void print_message(const std::int64_t* nlines) noexcept;
 
@@ -77,8 +101,14 @@ inline void model05_setup(const std::int64_t* mode, const Word* charge, const Wo
                  reinterpret_cast<const double*>(three), reinterpret_cast<const double*>(one));
 }
 
-inline void set_permittivity(double v) noexcept { HOLVEN_MSDIEL[0] = word_of(v); }
-inline void set_reduced_charge(double v) noexcept { HOLVEN_MSDIEL[1] = word_of(v); }
-inline void set_avogadro_sixth_pi(double v) noexcept { HOLVEN_FRENE[0] = word_of(v); }
+inline void set_permittivity(double v) noexcept {
+    HOLVEN_MSDIEL[0] = word_of(v);
+}
+inline void set_reduced_charge(double v) noexcept {
+    HOLVEN_MSDIEL[1] = word_of(v);
+}
+inline void set_avogadro_sixth_pi(double v) noexcept {
+    HOLVEN_FRENE[0] = word_of(v);
+}
 
 } // namespace tobrix::host

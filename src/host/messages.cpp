@@ -14,6 +14,8 @@ bool gate(const Word ident[2], const std::int64_t* cls, const std::int64_t* num)
                       &kGateConst2) != 0;
 }
 
-void print_message(const std::int64_t* nlines) noexcept { KEL_ERRPRT(nlines); }
+void print_message(const std::int64_t* nlines) noexcept {
+    KEL_ERRPRT(nlines);
+}
 
 } // namespace tobrix::host
