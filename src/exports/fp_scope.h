@@ -1,7 +1,8 @@
-// Every exported routine runs inside an FpScope. Hosts may run with floating-point traps
-// unmasked, and NaN parameters are legal input whose ordered comparisons raise "invalid". The
-// scope masks all exceptions, selects round-to-nearest for the routine's arithmetic, and puts the
-// caller's environment (rounding, masks and flags) back on the way out.
+// Every exported routine that does floating-point work runs inside an FpScope. Hosts may run
+// with floating-point traps unmasked, and NaN parameters are legal input whose ordered
+// comparisons raise "invalid". The scope masks all exceptions, selects round-to-nearest for the
+// routine's arithmetic, and puts the caller's environment (rounding, masks and flags) back on the
+// way out.
 #pragma once
 
 #include <cfenv>
