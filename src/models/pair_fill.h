@@ -1,0 +1,106 @@
+// Completion and mirroring of five-coefficient pair blocks, shared by GM18 and GM18A.
+//
+// A pair block holds five coefficients c = 0..4 for every ordered pair (p, q) of N components in
+// every data set s, at element 5N^2*s + 5N*q + 5p + c. For each visited pair i <= j and each c,
+// every block in turn is filled and then mirrored:
+//   fill (skipped when the mode word is 100): with x = X(i, j, c) and y = X(j, i, c), where a
+//     marked block's coefficient 0 counts as 0.0 when it is missing by the routine's marker test,
+//     X(i, j, c) takes y when x is zero and y is not (a NaN is not zero), and keeps x otherwise;
+//   mirror (every mode): X(i, j, c) is copied into X(j, i, c) word for word.
+// Every other word is a given value here, the marker included. Before its coefficients a pair
+// is handed to the routine's estimate step, which may rewrite coefficient 0 of that pair.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+
+#include "enrtl/store2.h"
+#include "host/host.h"
+
+namespace tobrix::models {
+
+// How a marked block's coefficient 0 is recognised as missing.
+enum class MarkerTest { at_or_above, exact };
+
+// The mode word with which pair blocks are mirrored but not filled.
+inline constexpr std::int64_t kMirrorOnlyMode = 100;
+
+struct PairSlot {
+    std::int64_t slot;
+    bool marked; // coefficient 0 is tested against the marker
+};
+
+struct PairBlock {
+    host::Block block;
+    bool marked;
+};
+
+struct PairRule {
+    MarkerTest test;
+    bool diagonal; // pairs (i, i) are visited too
+};
+
+// Element of coefficient 0 of the ordered pair (p, q) in data set s.
+inline std::int64_t pair_element(std::int64_t n, std::int64_t s, std::int64_t p,
+                                 std::int64_t q) noexcept {
+    using namespace enrtl::wrap;
+    return mul(5, add(mul(n, add(mul(n, s), q)), p));
+}
+
+template <std::size_t K, std::size_t... I>
+std::array<PairBlock, K> pair_blocks(const std::array<PairSlot, K>& slots,
+                                     std::index_sequence<I...>) noexcept {
+    return {PairBlock{host::block(slots[I].slot), slots[I].marked}...};
+}
+
+// The blocks of the slots, in the slots' order, offsets read now.
+template <std::size_t K>
+std::array<PairBlock, K> pair_blocks(const std::array<PairSlot, K>& slots) noexcept {
+    return pair_blocks(slots, std::make_index_sequence<K>{});
+}
+
+inline bool missing(double v, double marker, MarkerTest test) noexcept {
+    return test == MarkerTest::exact ? v == marker : v >= marker;
+}
+
+// Fills (when asked) and mirrors the words ij -> ji of one coefficient in every block.
+inline void complete_coefficient(std::span<const PairBlock> blocks, std::int64_t ij,
+                                 std::int64_t ji, bool first, double marker, MarkerTest test,
+                                 bool fill) noexcept {
+    for (const PairBlock& b : blocks) {
+        if (fill) {
+            host::Word x = b.block.word(ij);
+            host::Word y = b.block.word(ji);
+            if (first && b.marked) {
+                if (missing(host::real_of(x), marker, test)) x = host::word_of(0.0);
+                if (missing(host::real_of(y), marker, test)) y = host::word_of(0.0);
+            }
+            if (host::real_of(x) == 0.0 && host::real_of(y) != 0.0) x = y;
+            b.block.set_word(ij, x);
+        }
+        b.block.set_word(ji, b.block.word(ij));
+    }
+}
+
+// Every visited pair of data set s: estimate(i, j, ij, ji) with the elements of coefficient 0 of
+// (i, j) and (j, i), then the five coefficients. Each pair touches only its own words.
+template <class Estimate>
+void complete_pairs(std::span<const PairBlock> blocks, PairRule rule, std::int64_t n,
+                    std::int64_t s, double marker, std::int64_t mode,
+                    Estimate&& estimate) noexcept {
+    const bool fill = mode != kMirrorOnlyMode;
+    for (std::int64_t i = 0; i < n; ++i) {
+        for (std::int64_t j = rule.diagonal ? i : i + 1; j < n; ++j) {
+            const std::int64_t ij = pair_element(n, s, i, j);
+            const std::int64_t ji = pair_element(n, s, j, i);
+            estimate(i, j, ij, ji);
+            for (std::int64_t c = 0; c < 5; ++c)
+                complete_coefficient(blocks, ij + c, ji + c, c == 0, marker, rule.test, fill);
+        }
+    }
+}
+
+} // namespace tobrix::models
