@@ -8,6 +8,7 @@ program fortran_host
 
   call check_vaq003()
   call check_store2()
+  call check_gmsa81()
 
   if (failures > 0) then
     print '(a,i0,a)', 'fortran host: ', failures, ' check(s) failed'
@@ -67,6 +68,53 @@ contains
     mode = 1; i = 1; j = 2; k = 2
     call tobrix_store2(mode, i, j, k, pos, nm, nc, na, r1, r2, r3)
     call expect(pos == 23, 'STORE2 mode 1')
+  end subroutine
+
+  ! The three constants arrive bit for bit on every call, S = 0 included; then one data set
+  ! of one neutral component has its missing words filled.
+  subroutine check_gmsa81()
+    integer(c_int64_t) :: s, k
+    integer(c_int64_t), parameter :: slots(6) = [204, 205, 206, 207, 212, 213]
+    real(c_double) :: m
+    integer(c_int64_t), parameter :: permittivity = transfer(8.841941281728557d-12, 0_c_int64_t)
+    integer(c_int64_t), parameter :: reduced = transfer(0.014500778206495982d0, 0_c_int64_t)
+    integer(c_int64_t), parameter :: avogadro = transfer(3.153384098428013d+23, 0_c_int64_t)
+    m = 1.0d35
+    rglob(0) = transfer(m, 0_c_int64_t)
+    msdiel(0:1) = -1
+    frene(0) = -1
+    s = 0
+    call tobrix_gmsa81(s)
+    call expect(msdiel(0) == permittivity, 'GMSA81 writes the permittivity with S = 0')
+    call expect(msdiel(1) == reduced, 'GMSA81 computes e / sqrt(eps0 k) bit for bit')
+    call expect(frene(0) == avogadro, 'GMSA81 writes N_A pi / 6 with S = 0')
+
+    ncomp(0) = 1
+    ipoff1(13) = 300
+    call put(300_c_int64_t, 0.0d0)
+    ipoff1(364) = 301
+    call put(301_c_int64_t, 1.5d0)
+    ! slots 204, 205, 206, 207, 212, 213 at 310, 320, ..., 360, every word missing
+    do k = 1, 6
+      ipoff1(slots(k)) = 300 + 10 * k
+    end do
+    do k = 310, 369
+      call put(k, m)
+    end do
+    msdiel(0:1) = -1
+    frene(0) = -1
+    s = 1
+    call tobrix_gmsa81(s)
+    call expect(msdiel(0) == permittivity .and. msdiel(1) == reduced .and. frene(0) == avogadro, &
+                'GMSA81 writes the constants with S = 1')
+    call expect(get(310_c_int64_t) == 0.0d0, 'GMSA81 fills a missing pair with zero')
+    call expect(get(320_c_int64_t) == 1.0d0, 'GMSA81 fills the first coefficient of a neutral')
+    call expect(get(321_c_int64_t) == m, 'GMSA81 leaves the other coefficients missing')
+    call expect(get(330_c_int64_t) == 0.0d0, 'GMSA81 defaults slot 206 of a neutral to zero')
+    call expect(get(340_c_int64_t) == 0.0d0, 'GMSA81 fills the second pair block with zero')
+    call expect(get(350_c_int64_t) == 2.0d-10, 'GMSA81 defaults slot 212')
+    call expect(get(360_c_int64_t) == 3.0d0, 'GMSA81 doubles slot 364 into slot 213')
+    call expect(s == 1, 'GMSA81 leaves S alone')
   end subroutine
 
 end program fortran_host
