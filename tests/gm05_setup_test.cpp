@@ -91,14 +91,16 @@ TEST(Gm05Setup, CountReReadBeforeEveryDataSet) {
     }
 }
 
-// N = 0 is not tested: the calls are made with every section at its block's first word.
+// N <= 0 is not tested: the calls are made with every section at its block's first word.
 TEST(Gm05Setup, NoComponents) {
     for (const SetupRoutine& t : kSetups) {
-        SCOPED_TRACE(t.name);
-        host();
-        emu::set_component_count(0);
-        run_unchanged(t.routine, 2);
-        expect_sections(logged(), {at(0, 0, 0), at(0, 0, 0)});
+        for (std::int64_t n : {0, -3}) {
+            SCOPED_TRACE(testing::Message() << t.name << ", N = " << n);
+            host();
+            emu::set_component_count(n);
+            run_unchanged(t.routine, 3);
+            expect_sections(logged(), {at(0, 0, 0), at(0, 0, 0), at(0, 0, 0)});
+        }
     }
 }
 

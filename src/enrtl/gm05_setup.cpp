@@ -21,9 +21,10 @@ void setup(const std::int64_t* s, std::int64_t* mode_cell, std::int64_t mode) no
     *mode_cell = mode;
     const std::int64_t sets = *s;
     for (std::int64_t set = 0; set < sets; ++set) {
-        // The sibling may change N, so the sections follow the N of the moment.
+        // The sibling may change N, so the sections follow the N of the moment. With no
+        // components every section starts at its block's first word.
         const std::int64_t n = host::component_count();
-        const std::int64_t first = wrap::mul(n, set);
+        const std::int64_t first = n > 0 ? wrap::mul(n, set) : 0;
         host::model05_setup(mode_cell, host::block(13).data() + first,
                             host::block(28).data() + wrap::mul(3, first),
                             host::block(1451).data() + first);

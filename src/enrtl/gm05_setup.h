@@ -5,8 +5,9 @@
 // GM05RK, 2 for GM05SR) and, for data sets 1..S, QANDU_GM05BB is called once per data set with
 // the mode cell, the host's own component-count cell and the data set's sections of the charge
 // block (slot 13, N words per data set), the three-word component block (slot 28, 3N words) and
-// the one-word component block (slot 1451, N words), N read afresh before every data set. Nothing
-// the sibling returns or writes is read; N is not tested.
+// the one-word component block (slot 1451, N words), N read afresh before every data set. With
+// N <= 0 the calls are still made, every section at its block's first word. Nothing the sibling
+// returns or writes is read.
 #pragma once
 
 #include <cstdint>
