@@ -39,4 +39,8 @@ inline constexpr int kWarningLines = 3;
 // Writes lines 1 to 3 of template t into out[0 .. 3*80-1], each line blank-filled to 80 columns.
 void render_template(Template t, const WarningItems& items, char* out) noexcept;
 
+// Columns that line n (1 to 3) of template t fills before its blank padding, the 6 leading
+// blanks included; no line fills more than 78.
+int template_line_columns(Template t, int n) noexcept;
+
 } // namespace tobrix::enrtl
