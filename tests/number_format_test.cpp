@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using tobrix::enrtl::format_fixed;
@@ -193,8 +195,9 @@ TEST(Renderings, MatchTheFortranRunTime) {
     const std::vector<double> reals = comparison_values();
     const std::vector<std::int64_t> integers = comparison_integers();
     const std::string dir = ::testing::TempDir();
-    const std::string input = dir + "tobrix_gfortran_format.in";
-    const std::string output = dir + "tobrix_gfortran_format.out";
+    const std::string stem = dir + "tobrix_gfortran_format." + std::to_string(getpid());
+    const std::string input = stem + ".in";
+    const std::string output = stem + ".out";
     {
         std::ofstream in(input);
         for (double x : reals) {
@@ -227,6 +230,8 @@ TEST(Renderings, MatchTheFortranRunTime) {
         ASSERT_TRUE(std::getline(out, line));
         EXPECT_EQ("[" + set_number(n) + "]", line) << n;
     }
+    std::remove(input.c_str());
+    std::remove(output.c_str());
 }
 
 } // namespace
