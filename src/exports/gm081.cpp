@@ -1,0 +1,8 @@
+#include "enrtl/gm081.h"
+#include "exports/fp_scope.h"
+#include "tobrix/tobrix.h"
+
+TOBRIX_API void TOBRIX_GM081(const int64_t* s) noexcept {
+    const tobrix::exports::FpScope scope;
+    tobrix::enrtl::gm081(s);
+}

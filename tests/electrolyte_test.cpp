@@ -1,0 +1,748 @@
+// The electrolyte NRTL pair routines GM081, GM081E and GM051E, as the host sees them.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tobrix/tobrix.h"
+#include "tobrix_emu/emulator.h"
+
+namespace emu = tobrix::emu;
+
+namespace {
+
+using Words = std::vector<emu::Word>;
+using Lines = std::vector<std::string>;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+emu::Word w(double v) {
+    return std::bit_cast<emu::Word>(v);
+}
+
+// What tells the three routines apart, as the host sees it.
+struct Routine {
+    const char* name;
+    void (*call)(const std::int64_t*) noexcept;
+    std::int64_t pair_slot, stride, field; // phase 1: NRTL(3) or GMELCM values
+    std::int64_t packed_slot;
+    const char* ident;
+    std::int64_t classes[8];
+};
+
+const Routine kGm081{
+    "GM081", TOBRIX_GM081, 178, 1, 0, 179, "GM08    1       ", {2, 2, 2, 2, 2, 2, 2, 2}};
+const Routine kGm081e{"GM081E",           TOBRIX_GM081E,           480, 8, 2, 179,
+                      "GM08    1       ", {2, 2, 2, 2, 2, 2, 2, 2}};
+const Routine kGm051e{"GM051E",           TOBRIX_GM051E,           480, 8, 2, 1459,
+                      "GM05    1E      ", {2, 3, 2, 3, 2, 3, 2, 3}};
+const Routine* const kRoutines[] = {&kGm081, &kGm081e, &kGm051e};
+
+// Two molecules, two cations, two anions, kinds interleaved: NM = NC = NA = 2, L = 24.
+const std::vector<emu::Component> kSystem = {{"H2O", 0.0},  {"NA+", 1.0}, {"CL-", -1.0},
+                                             {"MEOH", 0.0}, {"K+", 1.0},  {"BR-", -1.0}};
+constexpr std::int64_t kLength = 24;
+
+class Electrolyte : public ::testing::Test {
+  protected:
+    void SetUp() override { emu::reset(); }
+
+    // Lays out the components and both blocks of routine r for `sets` data sets: every phase-1
+    // value at 0.3, every packed value at 0.2. The other seven words of each NRTL(3) record hold
+    // distinct fillers and the diagonal records a negative NRTL(3), so a stray touch shows.
+    void host(const Routine& r, const std::vector<emu::Component>& components, std::int64_t sets,
+              std::int64_t packed_length) {
+        emu::set_components(components);
+        n_ = static_cast<std::int64_t>(components.size());
+        emu::layout(r.pair_slot, r.stride * n_ * n_ * sets);
+        for (std::int64_t e = 0; e < emu::block_words(r.pair_slot); ++e)
+            emu::set_real(r.pair_slot, e, r.stride == 1 ? 0.3 : 1000.0 + e);
+        for (std::int64_t s = 0; s < sets; ++s)
+            for (std::int64_t p = 0; p < n_; ++p)
+                for (std::int64_t q = 0; q < n_; ++q)
+                    emu::set_real(r.pair_slot, pair(r, s, p, q),
+                                  p == q && r.stride > 1 ? -7.0 : 0.3);
+        emu::layout(r.packed_slot, packed_length * sets, w(0.2));
+    }
+
+    // Element of the phase-1 value of ordered pair (p, q), data set s.
+    std::int64_t pair(const Routine& r, std::int64_t s, std::int64_t p, std::int64_t q) const {
+        return r.stride * (s * n_ * n_ + q * n_ + p) + r.field;
+    }
+    void set_pair(const Routine& r, std::int64_t s, std::int64_t i, std::int64_t j, double x,
+                  double y) {
+        emu::set_real(r.pair_slot, pair(r, s, i, j), x);
+        emu::set_real(r.pair_slot, pair(r, s, j, i), y);
+    }
+
+    // Runs r with S = s and checks what must hold after any call: S unchanged, no guard damaged,
+    // nothing changed but the routine's two blocks, the six size cells and lines 1 to 3 of the
+    // message buffer.
+    void run(const Routine& r, std::int64_t s) {
+        const std::int64_t given = s;
+        const emu::Snapshot before = emu::snapshot();
+        r.call(&s);
+        const emu::Snapshot after = emu::snapshot();
+        EXPECT_EQ(s, given);
+        EXPECT_TRUE(emu::damaged_guards().empty()) << r.name;
+        EXPECT_TRUE(emu::changes_outside(before, after, {r.pair_slot, r.packed_slot},
+                                         {"WUXA_PPSCLR", "KEL_ERROUT"})
+                        .empty())
+            << r.name;
+        for (const emu::Change& c : emu::diff(before, after)) {
+            if (c.area == "WUXA_PPSCLR") {
+                EXPECT_TRUE(c.index >= 62 && c.index <= 67) << c.index;
+            }
+            if (c.area == "KEL_ERROUT") {
+                EXPECT_LT(c.index, 240);
+            }
+        }
+    }
+
+    static std::vector<emu::Word> gate_numbers() {
+        std::vector<emu::Word> out;
+        for (const emu::GateCall& c : emu::gate_calls()) out.push_back(c.number);
+        return out;
+    }
+
+    std::int64_t n_ = 0;
+};
+
+// --- The whole path on a small system ------------------------------------------------------
+
+// Phase-1 and packed values for two data sets that take every branch of the kept-value rule and
+// every warning site at least once. The host's tolerance is the emulator's 1e-6.
+class Main : public Electrolyte {
+  protected:
+    // Lays out the main case for r and works out the blocks as they must end.
+    void prepare(const Routine& r) {
+        host(r, kSystem, 2, kLength);
+        struct P {
+            std::int64_t s, i, j;
+            double x, y, kept;
+        };
+        const P pairs[] = {
+            {0, 0, 1, 0.3, 0.7, 0.7},       // X at the default: Y wins
+            {0, 0, 2, 0.5, 0.3, 0.5},       // Y at the default: X wins, no warning
+            {0, 0, 3, -0.1, 0.45, -0.1},    // warnings 1 and 2
+            {0, 1, 2, 0.5, 0.5000001, 0.5}, // set, within t of each other
+            {0, 1, 3, 0.3000005, 0.6, 0.6}, // X within t of the default
+            {0, 2, 3, 0.3, -0.2, -0.2},     // a negative Y is never warned about
+            {0, 2, 4, kNaN, 0.8, 0.8},      // a NaN X is not set
+            {0, 3, 4, 0.6, kNaN, 0.6},      // a NaN Y disagrees: warning 2
+            {1, 0, 1, 0.9, 0.3, 0.9},       // the same pair, another data set
+        };
+        for (const P& p : pairs) set_pair(r, p.s, p.i, p.j, p.x, p.y);
+        pairs_expected_ = emu::words(r.pair_slot);
+        for (const P& p : pairs) {
+            pairs_expected_[pair(r, p.s, p.i, p.j)] = w(p.kept);
+            pairs_expected_[pair(r, p.s, p.j, p.i)] = w(p.kept);
+        }
+
+        struct E {
+            std::int64_t x, y; // positions in the packed block
+            double vx, vy, kept;
+        };
+        const E packed[] = {
+            {8, 0, 0.25, 0.35, 0.25},      // H2O-(NA+ CL-): warning 4
+            {15, 7, 0.2, -0.5, -0.5},      // MEOH-(K+ BR-): Y taken, never warned
+            {16, 17, -0.05, 0.2, -0.05},   // (NA+ CL-)-(K+ CL-): warning 5
+            {20, 21, 0.1, 0.15, 0.1},      // (NA+ CL-)-(NA+ BR-): warning 8
+            {22, 23, 0.2000005, 0.4, 0.4}, // (K+ CL-)-(K+ BR-): X at the default
+            {34, 26, 0.3, 0.2, 0.3},       // data set 2, H2O-(K+ CL-)
+            {37, 29, -0.4, 0.2, -0.4},     // MEOH-(NA+ BR-): warning 3
+            {42, 43, 0.6, 0.7, 0.6},       // (NA+ BR-)-(K+ BR-): warning 6
+            {46, 47, -0.3, 0.5, -0.3},     // (K+ CL-)-(K+ BR-): warnings 7 and 8
+        };
+        for (const E& e : packed) {
+            emu::set_real(r.packed_slot, e.x, e.vx);
+            emu::set_real(r.packed_slot, e.y, e.vy);
+        }
+        packed_expected_ = emu::words(r.packed_slot);
+        for (const E& e : packed) packed_expected_[e.x] = packed_expected_[e.y] = w(e.kept);
+        emu::set_size_cells({-1, -1, -1, -1, -1, -1});
+        emu::set_message_buffer(std::string(800, '#'));
+    }
+
+    Words pairs_expected_, packed_expected_;
+};
+
+const std::vector<emu::Word> kMainWarnings = {1, 2, 2, 4, 5, 8, 3, 6, 7, 8};
+
+const std::string kGmelcmHead =
+    "      ELECTROLYTE NRTL MODEL GMELCM BINARY PARAMETER FOR COMPONENTS";
+const std::string kMeHead =
+    "      ELECTROLYTE NRTL MODEL GMELCN PAIR PARAMETER FOR MOLECULE-ELECTROLYTE";
+const std::string kEeHead =
+    "      ELECTROLYTE NRTL MODEL GMELCN PAIR PARAMETER FOR ELECTROLYTE-ELECTROLYTE";
+const std::string kNrtl3Head =
+    "      ELECTROLYTE NRTL MODEL BINARY PARAMETER NRTL(3) FOR COMPONENTS";
+const std::string kNrtl3AsymHead =
+    "      ELECTROLYTE NRTL BINARY PARAMETER, NRTL(3), FOR COMPONENTS";
+const std::string kGmencnHead = "      ELECTROLYTE NRTL MODEL GMENCN PAIR PARAMETER FOR";
+const std::string kBelowZero = "      THE VALUE SHOULD NOT BE LESS THAN 0.0.";
+
+// The printed lines of the main case, blanks after the last character trimmed.
+Lines main_lines(const Routine& r) {
+    const bool nrtl3 = r.stride > 1;
+    const std::string neg1 = nrtl3 ? kNrtl3Head : kGmelcmHead;
+    const std::string asym1 = &r == &kGm081e ? kNrtl3AsymHead : nrtl3 ? kNrtl3Head : kGmelcmHead;
+    const Lines phase1 = {
+        neg1,
+        "      \"H2O     \"-\"MEOH    \"= -0.100",
+        kBelowZero,
+        asym1,
+        "      \"H2O     \"-\"MEOH    \" NOT SYMMETRIC (DATA SET   1)",
+        "      VALUE ASSUMED = -0.100",
+        asym1,
+        "      \"MEOH    \"-\"K+      \" NOT SYMMETRIC (DATA SET   1)",
+        "      VALUE ASSUMED =  0.600",
+    };
+    Lines lines = phase1;
+    const Lines gmelcn = {
+        kMeHead,
+        "      PAIR: \"H2O     \"-(NA+      CL-     ) NOT SYMMETRIC (DATA SET   1)",
+        "      VALUE ASSUMED =  0.250",
+        kEeHead,
+        "      PAIR: (NA+      CL-     )-(K+       CL-     ) = -0.500E-01",
+        kBelowZero,
+        kEeHead,
+        "      PAIR: (NA+      CL-     )-(NA+      BR-     ) NOT SYMMETRIC",
+        "      (DATA SET   1); VALUE ASSUMED =  0.100",
+        kMeHead,
+        "      PAIR: \"MEOH    \"-(NA+      BR-     ) = -0.400",
+        kBelowZero,
+        kEeHead,
+        "      PAIR: (NA+      BR-     )-(K+       BR-     ) NOT SYMMETRIC",
+        "      (DATA SET   2); VALUE ASSUMED =  0.600",
+        kEeHead,
+        "      PAIR: (K+       CL-     )-(K+       BR-     ) = -0.300",
+        kBelowZero,
+        kEeHead,
+        "      PAIR: (K+       CL-     )-(K+       BR-     ) NOT SYMMETRIC",
+        "      (DATA SET   2); VALUE ASSUMED = -0.300",
+    };
+    const Lines gmencn = {
+        kGmencnHead,
+        "      MOLECULE-ELECTROLYTE PAIR: \"H2O     \"-(NA+      CL-     ) IS NOT",
+        "      SYMMETRIC (DATA SET   1). VALUE ASSUMED =     0.2500",
+        kGmencnHead,
+        "      ELECTROLYTE-ELECTROLYTE PAIR: (NA+      CL-     )-(K+       CL-     )",
+        "      IS =    -0.0500. THE VALUE SHOULD NOT BE LESS THAN 0.0.",
+        kGmencnHead,
+        "      ELECTROLYTE-ELECTROLYTE PAIR: (NA+      CL-     )-(NA+      BR-     ) IS",
+        "      NOT SYMMETRIC (DATA SET   1). VALUE ASSUMED =     0.1000",
+        kGmencnHead,
+        "      MOLECULE-ELECTROLYTE PAIR: \"MEOH    \"-(NA+      BR-     ) =    -0.4000",
+        kBelowZero,
+        kGmencnHead,
+        "      ELECTROLYTE-ELECTROLYTE PAIR: (NA+      BR-     )-(K+       BR-     ) IS",
+        "      NOT SYMMETRIC (DATA SET   2). VALUE ASSUMED =     0.6000",
+        kGmencnHead,
+        "      ELECTROLYTE-ELECTROLYTE PAIR: (K+       CL-     )-(K+       BR-     )",
+        "      IS =    -0.3000. THE VALUE SHOULD NOT BE LESS THAN 0.0.",
+        kGmencnHead,
+        "      ELECTROLYTE-ELECTROLYTE PAIR: (K+       CL-     )-(K+       BR-     ) IS",
+        "      NOT SYMMETRIC (DATA SET   2). VALUE ASSUMED =    -0.3000",
+    };
+    const Lines& rest = &r == &kGm051e ? gmencn : gmelcn;
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    return lines;
+}
+
+TEST_F(Main, WholeBlocksWarningsAndSizeCells) {
+    for (const Routine* r : kRoutines) {
+        SCOPED_TRACE(r->name);
+        emu::reset();
+        prepare(*r);
+        run(*r, 2);
+        EXPECT_EQ(emu::words(r->pair_slot), pairs_expected_);
+        EXPECT_EQ(emu::words(r->packed_slot), packed_expected_);
+        EXPECT_EQ(emu::size_cells(), (std::array<emu::Word, 6>{2, 2, 2, 8, 8, 4}));
+
+        EXPECT_EQ(gate_numbers(), kMainWarnings);
+        for (const emu::GateCall& c : emu::gate_calls()) {
+            EXPECT_EQ(c.ident_text(), r->ident);
+            EXPECT_EQ(c.cls, r->classes[c.number - 1]) << "message " << c.number;
+            EXPECT_TRUE(c.glob10_is_host_word);
+            EXPECT_TRUE(c.glob7_is_host_word);
+            EXPECT_EQ(c.c0, 0);
+            EXPECT_EQ(c.c1, 1);
+            EXPECT_EQ(c.c2, 2);
+        }
+        ASSERT_EQ(emu::printed().size(), kMainWarnings.size());
+        for (const emu::Printed& p : emu::printed()) EXPECT_EQ(p.nlines, 3);
+        EXPECT_EQ(emu::printed_lines(), main_lines(*r));
+        // Lines 4 to 10 are the host's.
+        EXPECT_EQ(emu::message_buffer().substr(240), std::string(560, '#'));
+    }
+}
+
+// The gate decides only what is printed: with every answer 0 the store ends the same, nothing
+// is written to the buffer and the printer is never called.
+TEST_F(Main, GateAnsweringZeroChangesNoValue) {
+    for (const Routine* r : kRoutines) {
+        SCOPED_TRACE(r->name);
+        emu::reset();
+        prepare(*r);
+        emu::set_gate_answer(0);
+        const std::string buffer = emu::message_buffer();
+        run(*r, 2);
+        EXPECT_EQ(emu::words(r->pair_slot), pairs_expected_);
+        EXPECT_EQ(emu::words(r->packed_slot), packed_expected_);
+        EXPECT_EQ(gate_numbers(), kMainWarnings);
+        EXPECT_TRUE(emu::printed().empty());
+        EXPECT_EQ(emu::message_buffer(), buffer);
+    }
+}
+
+// Mode word 100 silences the asymmetry warnings and nothing else.
+TEST_F(Main, ModeWord100SilencesOnlyAsymmetry) {
+    for (const Routine* r : kRoutines) {
+        SCOPED_TRACE(r->name);
+        emu::reset();
+        prepare(*r);
+        emu::set_mode(100);
+        run(*r, 2);
+        EXPECT_EQ(emu::words(r->pair_slot), pairs_expected_);
+        EXPECT_EQ(emu::words(r->packed_slot), packed_expected_);
+        EXPECT_EQ(gate_numbers(), (std::vector<emu::Word>{1, 5, 3, 7}));
+    }
+}
+
+// Once both directions agree a second call changes no value; every X now below zero is warned
+// about again, and no pair disagrees any more.
+TEST_F(Main, SecondCallChangesNoValue) {
+    for (const Routine* r : kRoutines) {
+        SCOPED_TRACE(r->name);
+        emu::reset();
+        prepare(*r);
+        run(*r, 2);
+        const emu::Snapshot first = emu::snapshot();
+        const std::size_t calls = emu::gate_calls().size();
+        run(*r, 2);
+        for (const emu::Change& c : emu::diff(first, emu::snapshot()))
+            EXPECT_EQ(c.area, "KEL_ERROUT") << c.area << " " << c.index;
+        const std::vector<emu::Word> all = gate_numbers();
+        EXPECT_EQ(
+            std::vector<emu::Word>(all.begin() + static_cast<std::ptrdiff_t>(calls), all.end()),
+            (std::vector<emu::Word>{1, 1, 3, 5, 3, 7}));
+    }
+}
+
+// --- The kept-value rule -------------------------------------------------------------------
+
+struct RuleCase {
+    const char* what;
+    emu::Word x, y;
+    double tolerance;
+    std::int64_t mode;
+    emu::Word kept;
+    std::vector<emu::Word> warnings;
+};
+
+// One pair of two molecules, so only phase 1 runs; the rule is the same in every phase.
+TEST_F(Electrolyte, KeptValueRule) {
+    const emu::Word payload = 0x7FF8'0000'0000'BEEF; // a quiet NaN with a payload
+    const double t = 1e-6;
+    const RuleCase cases[] = {
+        {"X at the default", w(0.3), w(0.7), t, 0, w(0.7), {}},
+        {"Y at the default", w(0.5), w(0.3), t, 0, w(0.5), {}},
+        {"both set, disagreeing", w(0.5), w(0.7), t, 0, w(0.5), {2}},
+        {"mode 99 is not 100", w(0.5), w(0.7), t, 99, w(0.5), {2}},
+        {"mode 100", w(0.5), w(0.7), t, 100, w(0.5), {}},
+        {"negative X, disagreeing", w(-0.1), w(0.45), t, 0, w(-0.1), {1, 2}},
+        {"negative X, mode 100", w(-0.1), w(0.45), t, 100, w(-0.1), {1}},
+        {"negative X, Y at the default", w(-0.1), w(0.3), t, 0, w(-0.1), {1}},
+        {"negative Y", w(0.3), w(-0.2), t, 0, w(-0.2), {}},
+        {"negative X within t of the default", w(-0.3), w(0.5), 0.7, 0, w(0.5), {1}},
+        {"X within t", w(0.3000005), w(0.6), t, 0, w(0.6), {}},
+        {"X and Y within t of each other", w(0.5), w(0.5000005), t, 0, w(0.5), {}},
+        {"|X - d| equal to t is not set", w(0.5), w(0.9), std::fabs(0.5 - 0.3), 0, w(0.9), {}},
+        {"|Y - d| equal to t", w(0.9), w(0.5), std::fabs(0.5 - 0.3), 0, w(0.9), {}},
+        {"|X - Y| equal to t", w(0.9), w(0.7), std::fabs(0.9 - 0.7), 0, w(0.9), {}},
+        {"NaN X", w(kNaN), w(0.8), t, 0, w(0.8), {}},
+        {"NaN X keeps Y's word", w(kNaN), payload, t, 0, payload, {}},
+        {"NaN Y disagrees", w(0.6), payload, t, 0, w(0.6), {2}},
+        {"NaN X, negative Y", payload, w(-0.5), t, 0, w(-0.5), {}},
+        {"-0.0 is not negative", w(-0.0), w(0.3), t, 0, w(-0.0), {}},
+        {"-inf", w(-kInf), w(0.3), t, 0, w(-kInf), {1}},
+        {"inf against inf: the difference is NaN", w(kInf), w(kInf), t, 0, w(kInf), {2}},
+        {"NaN tolerance: nothing counts as set", w(0.5), w(0.7), kNaN, 0, w(0.7), {}},
+        {"zero tolerance",
+         w(std::nextafter(0.3, 1.0)),
+         w(0.3),
+         0.0,
+         0,
+         w(std::nextafter(0.3, 1.0)),
+         {}},
+    };
+    for (const Routine* r : kRoutines) {
+        for (const RuleCase& c : cases) {
+            SCOPED_TRACE(std::string(r->name) + ": " + c.what);
+            emu::reset();
+            host(*r, {{"A", 0.0}, {"B", 0.0}}, 1, 0);
+            emu::set_word(r->pair_slot, pair(*r, 0, 0, 1), c.x);
+            emu::set_word(r->pair_slot, pair(*r, 0, 1, 0), c.y);
+            emu::set_tolerance(c.tolerance);
+            emu::set_mode(c.mode);
+            Words expected = emu::words(r->pair_slot);
+            expected[pair(*r, 0, 0, 1)] = expected[pair(*r, 0, 1, 0)] = c.kept;
+            run(*r, 1);
+            EXPECT_EQ(emu::words(r->pair_slot), expected);
+            EXPECT_EQ(gate_numbers(), c.warnings);
+        }
+    }
+}
+
+// --- Counting and the size cells -----------------------------------------------------------
+
+struct Composition {
+    const char* what;
+    std::vector<emu::Component> components;
+    std::array<emu::Word, 6> cells;
+    Words packed_before, packed_after; // one data set; X at 0.2 yields to Y
+};
+
+// The size cells are written on every call before S is looked at; absent kinds and single ions
+// leave their loops empty and their regions without a word.
+TEST_F(Electrolyte, SizeCellsAndAbsentKinds) {
+    const double nan_charge = kNaN;
+    const Composition cases[] = {
+        {"no component", {}, {0, 0, 0, 0, 0, 0}, {}, {}},
+        {"molecules only", {{"A", 0.0}, {"B", -0.0}, {"C", 0.0}}, {3, 0, 0, 0, 0, 0}, {}, {}},
+        {"cations only", {{"A", 1.0}, {"B", 2.0}}, {0, 2, 0, 0, 0, 0}, {}, {}},
+        {"no molecule",
+         {{"A", 1.0}, {"X", -1.0}, {"B", 2.0}},
+         {0, 2, 1, 0, 0, 2},
+         // region 3 only: anion 1, rows cation 1 and 2
+         {w(0.2), w(0.45)},
+         {w(0.45), w(0.45)}},
+        {"one cation, two anions",
+         {{"M", 0.0}, {"C", 1.0}, {"X", -1.0}, {"Y", -2.0}},
+         {1, 1, 2, 2, 2, 0},
+         // region 1 (Y), region 2 (X), region 4: row 1 col 2 (X), row 2 col 1 (Y)
+         {w(0.45), w(0.46), w(0.2), w(0.2), w(0.2), w(0.47)},
+         {w(0.45), w(0.46), w(0.45), w(0.46), w(0.47), w(0.47)}},
+        {"a NaN charge is a cation",
+         {{"M", 0.0}, {"C", nan_charge}, {"X", -0.5}},
+         {1, 1, 1, 1, 1, 0},
+         {w(0.45), w(0.2)},
+         {w(0.45), w(0.45)}},
+    };
+    for (const Routine* r : kRoutines) {
+        for (const Composition& c : cases) {
+            SCOPED_TRACE(std::string(r->name) + ": " + c.what);
+            for (std::int64_t s : {std::int64_t{1}, std::int64_t{0}, std::int64_t{-3},
+                                   std::numeric_limits<std::int64_t>::min()}) {
+                emu::reset();
+                host(*r, c.components, 1, static_cast<std::int64_t>(c.packed_before.size()));
+                for (std::size_t e = 0; e < c.packed_before.size(); ++e)
+                    emu::set_word(r->packed_slot, static_cast<std::int64_t>(e), c.packed_before[e]);
+                const bool pairs = c.components.size() >= 2;
+                if (pairs) set_pair(*r, 0, 0, 1, 0.3, 0.9);
+                emu::set_size_cells({9, 9, 9, 9, 9, 9});
+                const Words pairs_before = emu::words(r->pair_slot);
+                run(*r, s);
+                EXPECT_EQ(emu::size_cells(), c.cells) << "S = " << s;
+                EXPECT_TRUE(emu::gate_calls().empty());
+                if (s <= 0) {
+                    EXPECT_EQ(emu::words(r->packed_slot), c.packed_before) << "S = " << s;
+                    EXPECT_EQ(emu::words(r->pair_slot), pairs_before) << "S = " << s;
+                } else {
+                    EXPECT_EQ(emu::words(r->packed_slot), c.packed_after);
+                    if (pairs) { // phase 1 runs whatever the kinds
+                        EXPECT_EQ(emu::real(r->pair_slot, pair(*r, 0, 0, 1)), 0.9);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// N read as 0 or negative: the size cells are 0 and nothing else happens, even with blocks
+// laid out for components that the count does not admit.
+TEST_F(Electrolyte, NoComponentsCountedForNonPositiveN) {
+    for (const Routine* r : kRoutines) {
+        for (std::int64_t n : {std::int64_t{0}, std::int64_t{-4}}) {
+            emu::reset();
+            host(*r, kSystem, 1, kLength);
+            set_pair(*r, 0, 0, 1, 0.5, 0.7);
+            emu::set_component_count(n);
+            emu::set_size_cells({9, 9, 9, 9, 9, 9});
+            const emu::Snapshot before = emu::snapshot();
+            run(*r, 1);
+            const std::vector<emu::Change> changes = emu::diff(before, emu::snapshot());
+            ASSERT_EQ(changes.size(), 6u) << r->name;
+            EXPECT_EQ(emu::size_cells(), (std::array<emu::Word, 6>{0, 0, 0, 0, 0, 0}));
+        }
+    }
+}
+
+// --- The 0.1 substitution of GM081E ------------------------------------------------------------
+
+struct SubstitutionCase {
+    const char* what;
+    std::int64_t switch71, switch74, designated;
+    double below1;                      // slot-360 value of component 1 (NA+)
+    double x01, y01, kept01;            // NRTL(3) of components 0 and 1, before and after
+    std::vector<std::int64_t> to_tenth; // other phase-1 pairs (i * 10 + j) that end at 0.1
+    double x09, y01_packed, kept09;     // H2O-(NA+ BR-): elements 9 (X) and 1 (Y), and after
+    bool molecule_tenth;                // the other H2O triples end at 0.1
+};
+
+// Switch 71 or 74, a kept value exactly 0.3 or 0.2, and a slot-360 value strictly below the
+// marker: of the designated component's partner in phase 1, of the molecule in phase 2. MEOH's
+// slot-360 value is the marker itself, everyone else's below it. Phases 3 and 4 never change.
+TEST_F(Electrolyte, SubstitutionOfGm081e) {
+    const double m = emu::kDefaultMarker;
+    const SubstitutionCase cases[] = {
+        {"switch 71", 1, 0, 1, 0.0, 0.3, 0.3, 0.1, {2, 4, 5}, 0.2, 0.2, 0.1, true},
+        {"switch 74", 0, 5, 1, 0.0, 0.3, 0.3, 0.1, {2, 4, 5}, 0.2, 0.2, 0.1, true},
+        {"both switches off", 0, 0, 1, 0.0, 0.3, 0.3, 0.3, {}, 0.2, 0.2, 0.2, false},
+        {"0.30000001 is not 0.3",
+         1,
+         0,
+         1,
+         0.0,
+         0.30000001,
+         0.30000001,
+         0.30000001,
+         {2, 4, 5},
+         0.2,
+         0.2,
+         0.1,
+         true},
+        {"partner at the marker", 1, 0, 1, m, 0.3, 0.3, 0.3, {2, 4, 5}, 0.2, 0.2, 0.1, true},
+        {"partner NaN", 1, 0, 1, kNaN, 0.3, 0.3, 0.3, {2, 4, 5}, 0.2, 0.2, 0.1, true},
+        {"designated second in the pair",
+         1,
+         0,
+         2,
+         -5.0,
+         0.3,
+         0.3,
+         0.1,
+         {12, 14, 15},
+         0.2,
+         0.2,
+         0.1,
+         true},
+        {"designated in no pair", 1, 0, 7, 0.0, 0.3, 0.3, 0.3, {}, 0.2, 0.2, 0.1, true},
+        {"kept 0.2 in phase 1, 0.3 in phase 2",
+         1,
+         0,
+         1,
+         0.0,
+         0.3,
+         0.2,
+         0.1,
+         {2, 4, 5},
+         0.3,
+         0.5,
+         0.1,
+         true},
+        {"kept 0.5 stays", 1, 0, 1, 0.0, 0.5, 0.3, 0.5, {2, 4, 5}, 0.5, 0.2, 0.5, true},
+    };
+    for (const SubstitutionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        emu::reset();
+        host(kGm081e, kSystem, 1, kLength);
+        emu::layout_reals(360, {0.0, c.below1, 1e30, m, -1.0, 0.0});
+        emu::set_switch(71, c.switch71);
+        emu::set_switch(74, c.switch74);
+        emu::set_designated(c.designated);
+        set_pair(kGm081e, 0, 0, 1, c.x01, c.y01);
+        emu::set_real(179, 9, c.x09);
+        emu::set_real(179, 1, c.y01_packed);
+
+        Words pairs = emu::words(480);
+        for (std::int64_t i = 0; i < 6; ++i)
+            for (std::int64_t j = i + 1; j < 6; ++j) {
+                double v = i == 0 && j == 1 ? c.kept01 : 0.3;
+                for (std::int64_t tenth : c.to_tenth)
+                    if (tenth == i * 10 + j) v = 0.1;
+                pairs[pair(kGm081e, 0, i, j)] = pairs[pair(kGm081e, 0, j, i)] = w(v);
+            }
+        Words packed(kLength, w(0.2));
+        for (std::int64_t e : {0, 2, 3, 8, 10, 11}) packed[e] = w(c.molecule_tenth ? 0.1 : 0.2);
+        packed[9] = packed[1] = w(c.kept09);
+
+        run(kGm081e, 1);
+        EXPECT_EQ(emu::words(480), pairs);
+        EXPECT_EQ(emu::words(179), packed);
+    }
+}
+
+// A warning reports the value examined, never the 0.1 that is then written.
+TEST_F(Electrolyte, SubstitutionFollowsTheWarnings) {
+    host(kGm081e, kSystem, 1, kLength);
+    emu::layout_reals(360, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+    emu::set_switch(71, 1);
+    emu::set_real(179, 9, 0.3); // H2O-(NA+ BR-), set, disagreeing with 0.5
+    emu::set_real(179, 1, 0.5);
+    run(kGm081e, 1);
+    EXPECT_EQ(emu::real(179, 9), 0.1);
+    EXPECT_EQ(emu::real(179, 1), 0.1);
+    EXPECT_EQ(
+        emu::printed_lines(),
+        (Lines{kMeHead, "      PAIR: \"H2O     \"-(NA+      BR-     ) NOT SYMMETRIC (DATA SET   1)",
+               "      VALUE ASSUMED =  0.300"}));
+}
+
+// --- Bad index numbers -------------------------------------------------------------------------
+
+// The twelve pairs of phases 2 to 4 in the main system: X and Y positions and the components
+// involved (0 H2O, 1 NA+, 2 CL-, 3 MEOH, 4 K+, 5 BR-).
+struct PackedPair {
+    std::int64_t x, y;
+    std::vector<std::int64_t> components;
+};
+const PackedPair kPackedPairs[] = {
+    {8, 0, {0, 1, 2}},   {9, 1, {0, 1, 5}},   {10, 2, {0, 4, 2}},  {11, 3, {0, 4, 5}},
+    {12, 4, {3, 1, 2}},  {13, 5, {3, 1, 5}},  {14, 6, {3, 4, 2}},  {15, 7, {3, 4, 5}},
+    {16, 17, {1, 4, 2}}, {18, 19, {1, 4, 5}}, {20, 21, {2, 5, 1}}, {22, 23, {2, 5, 4}},
+};
+
+// A component whose number is not finite or not in 1..count of its kind takes part in no pair
+// of phases 2 to 4; every other pair, and phase 1, are handled as usual.
+TEST_F(Electrolyte, BadIndexNumbersSkipTheirPairs) {
+    struct Case {
+        std::int64_t component;
+        double number;
+        bool bad;
+    };
+    const Case cases[] = {
+        {1, kNaN, true},  {4, kInf, true},   {4, -kInf, true},  {2, 3.0, true},
+        {5, 0.0, true},   {0, -1.0, true},   {3, 1e300, true},  {1, 2.995, true},
+        {2, 0.985, true}, {3, -1e300, true}, {1, 0.995, false}, {2, 1.98, false},
+    };
+    for (const Routine* r : kRoutines) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(r->name) + ": component " + std::to_string(c.component) +
+                         " numbered " + std::to_string(c.number));
+            emu::reset();
+            host(*r, kSystem, 1, kLength);
+            emu::set_real(180 + (c.component % 3 == 0   ? 2
+                                 : c.component % 3 == 1 ? 1
+                                                        : 0),
+                          c.component, c.number);
+            set_pair(*r, 0, 0, 1, 0.3, 0.8); // phase 1 is not affected
+            Words expected(kLength);
+            for (std::size_t k = 0; k < std::size(kPackedPairs); ++k) {
+                const PackedPair& p = kPackedPairs[k];
+                const double y = 0.4 + 0.01 * static_cast<double>(k);
+                emu::set_real(r->packed_slot, p.x, 0.2);
+                emu::set_real(r->packed_slot, p.y, y);
+                bool skipped = false;
+                for (std::int64_t x : p.components)
+                    skipped = skipped || (c.bad && x == c.component);
+                expected[p.x] = w(skipped ? 0.2 : y);
+                expected[p.y] = w(y);
+            }
+            run(*r, 1);
+            EXPECT_EQ(emu::words(r->packed_slot), expected);
+            EXPECT_EQ(emu::real(r->pair_slot, pair(*r, 0, 0, 1)), 0.8);
+            EXPECT_EQ(emu::real(r->pair_slot, pair(*r, 0, 1, 0)), 0.8);
+            EXPECT_TRUE(emu::gate_calls().empty());
+        }
+    }
+}
+
+// Two like ions with the same number would address the diagonal: their pair is skipped, while
+// each of them still takes part in its other pairs under the shared number.
+TEST_F(Electrolyte, LikeIonsWithOneNumber) {
+    for (const Routine* r : kRoutines) {
+        SCOPED_TRACE(r->name);
+        emu::reset();
+        host(*r, kSystem, 1, kLength);
+        emu::set_real(181, 4, 1.0);              // K+ numbered like NA+
+        emu::set_real(180, 5, 1.0);              // BR- numbered like CL-
+        emu::set_real(r->packed_slot, 8, -0.3);  // H2O-(cation 1, anion 1): visited four times
+        emu::set_real(r->packed_slot, 16, -0.5); // the cation pair: never visited
+        emu::set_real(r->packed_slot, 20, -0.6); // the anion pair: never visited
+        emu::set_real(r->packed_slot, 15, -0.7); // where the diagonals of cation 1 and of
+        emu::set_real(r->packed_slot, 19, -0.8); // anion 1 would fall
+        Words expected(kLength, w(0.2));
+        expected[8] = expected[0] = w(-0.3);
+        expected[16] = w(-0.5);
+        expected[20] = w(-0.6);
+        expected[15] = w(-0.7);
+        expected[19] = w(-0.8);
+        run(*r, 1);
+        EXPECT_EQ(emu::words(r->packed_slot), expected);
+        EXPECT_EQ(gate_numbers(), (std::vector<emu::Word>{3, 3, 3, 3}));
+        const Lines lines = emu::printed_lines();
+        ASSERT_EQ(lines.size(), 12u);
+        const bool fixed = r == &kGm051e;
+        const std::string lead = fixed ? "      MOLECULE-ELECTROLYTE PAIR: " : "      PAIR: ";
+        const std::string value = fixed ? " =    -0.3000" : " = -0.300";
+        EXPECT_EQ(lines[1], lead + "\"H2O     \"-(NA+      CL-     )" + value);
+        EXPECT_EQ(lines[4], lead + "\"H2O     \"-(NA+      BR-     )" + value);
+        EXPECT_EQ(lines[7], lead + "\"H2O     \"-(K+       CL-     )" + value);
+        EXPECT_EQ(lines[10], lead + "\"H2O     \"-(K+       BR-     )" + value);
+    }
+}
+
+// --- Systems too large for the per-kind lists --------------------------------------------------
+
+// Beyond the lists' capacity the members are found by scanning: the same pairs in the same
+// order. A system of 1026 molecules and six ions ends as the same system with two molecules,
+// with every visit warned about (all examined values negative) and a molecule with a bad number.
+TEST_F(Electrolyte, LargeSystemsVisitTheSamePairs) {
+    auto system = [](std::int64_t molecules) {
+        std::vector<emu::Component> c = {{"NA+", 1.0}, {"CL-", -1.0}};
+        for (std::int64_t k = 0; k < molecules; ++k) {
+            if (k == molecules / 2) {
+                c.push_back({"K+", 2.0});
+                c.push_back({"BR-", -1.0});
+            }
+            c.push_back({"M" + std::to_string(k), 0.0});
+        }
+        c.push_back({"RB+", 1.0});
+        c.push_back({"I-", -1.0});
+        return c;
+    };
+    struct Run {
+        Words packed;
+        std::vector<emu::Word> gate;
+        Lines lines;
+    };
+    // NC = NA = 3: 9 elements per molecule in regions 1 and 2 (q = 9 NM), 18 in regions 3 and 4.
+    auto go = [&](std::int64_t molecules) {
+        emu::reset();
+        const auto components = system(molecules);
+        const std::int64_t q = 9 * molecules;
+        host(kGm081, components, 1, 2 * q + 36);
+        for (std::size_t x = 0; x < components.size(); ++x)
+            if (components[x].id == "M1") emu::set_real(182, static_cast<std::int64_t>(x), kNaN);
+        for (std::int64_t e = 0; e < 18; ++e) {
+            emu::set_real(179, e, -0.5 - 0.01 * static_cast<double>(e));
+            emu::set_real(179, q + e, -0.1 - 0.01 * static_cast<double>(e));
+        }
+        for (std::int64_t e = 0; e < 36; ++e)
+            emu::set_real(179, 2 * q + e, -0.01 - 0.001 * static_cast<double>(e));
+        run(kGm081, 1);
+        return Run{emu::words(179), gate_numbers(), emu::printed_lines()};
+    };
+    const Run small = go(2);
+    const Run large = go(1026);
+    EXPECT_EQ(small.gate.size(), 9u * 2 + 18 * 2); // molecule 2 takes part in no pair
+    EXPECT_EQ(large.gate, small.gate);
+    EXPECT_EQ(large.lines, small.lines);
+    Words expected(large.packed.size(), w(0.2));
+    const std::size_t q = 9 * 1026;
+    for (std::size_t e = 0; e < 18; ++e) {
+        expected[e] = small.packed[e];
+        expected[q + e] = small.packed[18 + e];
+    }
+    for (std::size_t e = 0; e < 36; ++e) expected[2 * q + e] = small.packed[36 + e];
+    EXPECT_EQ(large.packed, expected);
+    EXPECT_EQ(small.packed[9], w(-0.59)); // molecule 2 untouched
+}
+} // namespace
