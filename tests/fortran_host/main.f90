@@ -9,6 +9,7 @@ program fortran_host
   call check_vaq003()
   call check_store2()
   call check_gmsa81()
+  call check_gm081()
 
   if (failures > 0) then
     print '(a,i0,a)', 'fortran host: ', failures, ' check(s) failed'
@@ -115,6 +116,62 @@ contains
     call expect(get(350_c_int64_t) == 2.0d-10, 'GMSA81 defaults slot 212')
     call expect(get(360_c_int64_t) == 3.0d0, 'GMSA81 doubles slot 364 into slot 213')
     call expect(s == 1, 'GMSA81 leaves S alone')
+  end subroutine
+
+  ! Water, NA+ and CL-: one pair of each family but the ion pairs. The GMELCM pair takes the
+  ! value that differs from the default; the molecule-electrolyte pair disagrees and prints
+  ! warning 4, and both of its words keep the examined value.
+  subroutine check_gm081()
+    integer(c_int64_t) :: s, k, first, gates
+    character(len=80) :: expected(3)
+    character(len=8), parameter :: ids(3) = ['H2O     ', 'NA+     ', 'CL-     ']
+    ncomp(0) = 3
+    rglob(1) = transfer(1.0d-6, 0_c_int64_t)
+    global(29) = 0
+    errtwo(15) = transfer('"       ', 0_c_int64_t)
+    ipoff1(13) = 2000
+    call put(2000_c_int64_t, 0.0d0)
+    call put(2001_c_int64_t, 1.0d0)
+    call put(2002_c_int64_t, -1.0d0)
+    ipoff4(1) = 2010
+    do k = 0, 2
+      plex(2010 + 2 * k) = transfer(ids(k + 1)(1:4) // 'xxxx', 0_c_int64_t)
+      plex(2011 + 2 * k) = transfer(ids(k + 1)(5:8) // 'yyyy', 0_c_int64_t)
+    end do
+    ipoff1(180) = 2020  ! anion numbers
+    ipoff1(181) = 2030  ! cation numbers
+    ipoff1(182) = 2040  ! molecule numbers
+    call put(2022_c_int64_t, 1.0d0)
+    call put(2031_c_int64_t, 1.0d0)
+    call put(2040_c_int64_t, 1.0d0)
+    ipoff1(178) = 2100  ! GMELCM, 3 x 3: pair (x, y) at y * 3 + x
+    do k = 2100, 2108
+      call put(k, 0.3d0)
+    end do
+    call put(2103_c_int64_t, 0.3d0)
+    call put(2101_c_int64_t, 0.7d0)
+    ipoff1(179) = 2200  ! GMELCN: region 1 (Y) then region 2 (X)
+    call put(2200_c_int64_t, 0.35d0)
+    call put(2201_c_int64_t, 0.25d0)
+    ppsclr(62:67) = -1
+    first = printed_lines
+    gates = gate_calls
+    s = 1
+    call tobrix_gm081(s)
+    call expect(all(ppsclr(62:67) == [1, 1, 1, 1, 1, 0]), 'GM081 writes the size cells')
+    call expect(get(2103_c_int64_t) == 0.7d0 .and. get(2101_c_int64_t) == 0.7d0, &
+                'GM081 keeps the GMELCM value that differs from the default')
+    call expect(get(2200_c_int64_t) == 0.25d0 .and. get(2201_c_int64_t) == 0.25d0, &
+                'GM081 keeps the examined GMELCN value')
+    call expect(gate_calls - gates == 1, 'GM081 asks the gate once')
+    call expect(printed_lines - first == 3, 'GM081 prints one three-line warning')
+    expected(1) = '      ELECTROLYTE NRTL MODEL GMELCN PAIR PARAMETER FOR MOLECULE-ELECTROLYTE'
+    expected(2) = '      PAIR: "H2O     "-(NA+      CL-     ) NOT SYMMETRIC (DATA SET   1)'
+    expected(3) = '      VALUE ASSUMED =  0.250'
+    do k = 1, 3
+      call expect(printed(first + k) == expected(k), 'GM081 warning line ' // achar(48 + k))
+    end do
+    call expect(s == 1, 'GM081 leaves S alone')
   end subroutine
 
 end program fortran_host
