@@ -12,7 +12,9 @@ libc='(memcpy|memmove|memset|feholdexcept|fesetenv|fesetround|fegetenv)(@.*)?'
 defined=$(nm -D --defined-only "$lib" | awk '{print $3}')
 extra=$(grep -v -x -E "TOBRIX_($routines)" <<<"$defined")
 if [ -n "$extra" ]; then echo "exported beyond the TOBRIX_ routines:"; echo "$extra"; fail=1; fi
-grep -q -x 'TOBRIX_STORE2' <<<"$defined" || { echo "TOBRIX_STORE2 is not exported"; fail=1; }
+for r in STORE2 GM081 GM081E GM051E; do
+    grep -q -x "TOBRIX_$r" <<<"$defined" || { echo "TOBRIX_$r is not exported"; fail=1; }
+done
 
 undefined=$(nm -D --undefined-only "$lib" | awk '{print $NF}')
 foreign=$(grep -v -x -E "($host)|$libc" <<<"$undefined")
