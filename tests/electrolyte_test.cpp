@@ -35,18 +35,21 @@ struct Routine {
     std::int64_t classes[8];
 };
 
-const Routine kGm081{
-    "GM081", TOBRIX_GM081, 178, 1, 0, 179, "GM08    1       ", {2, 2, 2, 2, 2, 2, 2, 2}};
-const Routine kGm081e{"GM081E",           TOBRIX_GM081E,           480, 8, 2, 179,
+// clang-format off
+const Routine kGm081{"GM081", TOBRIX_GM081, 178, 1, 0, 179,
+                     "GM08    1       ", {2, 2, 2, 2, 2, 2, 2, 2}};
+const Routine kGm081e{"GM081E", TOBRIX_GM081E, 480, 8, 2, 179,
                       "GM08    1       ", {2, 2, 2, 2, 2, 2, 2, 2}};
-const Routine kGm051e{"GM051E",           TOBRIX_GM051E,           480, 8, 2, 1459,
+const Routine kGm051e{"GM051E", TOBRIX_GM051E, 480, 8, 2, 1459,
                       "GM05    1E      ", {2, 3, 2, 3, 2, 3, 2, 3}};
+// clang-format on
 const Routine* const kRoutines[] = {&kGm081, &kGm081e, &kGm051e};
 
 // Two molecules, two cations, two anions, kinds interleaved: NM = NC = NA = 2, L = 24.
 const std::vector<emu::Component> kSystem = {{"H2O", 0.0},  {"NA+", 1.0}, {"CL-", -1.0},
                                              {"MEOH", 0.0}, {"K+", 1.0},  {"BR-", -1.0}};
 constexpr std::int64_t kLength = 24;
+constexpr std::int64_t kIndexSlot[6] = {182, 181, 180, 182, 181, 180}; // by kind
 
 class Electrolyte : public ::testing::Test {
   protected:
@@ -628,10 +631,7 @@ TEST_F(Electrolyte, BadIndexNumbersSkipTheirPairs) {
                          " numbered " + std::to_string(c.number));
             emu::reset();
             host(*r, kSystem, 1, kLength);
-            emu::set_real(180 + (c.component % 3 == 0   ? 2
-                                 : c.component % 3 == 1 ? 1
-                                                        : 0),
-                          c.component, c.number);
+            emu::set_real(kIndexSlot[c.component], c.component, c.number);
             set_pair(*r, 0, 0, 1, 0.3, 0.8); // phase 1 is not affected
             Words expected(kLength);
             for (std::size_t k = 0; k < std::size(kPackedPairs); ++k) {
