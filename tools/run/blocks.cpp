@@ -29,13 +29,13 @@ constexpr std::array kBlocks = {
     BlockInfo{194, nullptr, Shape::Coef5Matrix, Start::MarkerAtCoef0, Missing::AtLeastMarker0,
               Fill::Default, 0},
     BlockInfo{204, nullptr, Shape::Matrix, Start::Marker, Missing::Marker, Fill::Default, 0},
-    BlockInfo{205, nullptr, Shape::Coef5PerComponent, Start::Marker, Missing::Marker,
-              Fill::Default, 0},
-    BlockInfo{206, nullptr, Shape::ComponentsPerSet, Start::Marker, Missing::Marker,
-              Fill::Default, 0},
+    BlockInfo{205, nullptr, Shape::Coef5PerComponent, Start::Marker, Missing::Marker, Fill::Default,
+              0},
+    BlockInfo{206, nullptr, Shape::ComponentsPerSet, Start::Marker, Missing::Marker, Fill::Default,
+              0},
     BlockInfo{207, nullptr, Shape::Matrix, Start::Marker, Missing::Marker, Fill::Default, 0},
-    BlockInfo{212, nullptr, Shape::ComponentsPerSet, Start::Marker, Missing::Marker,
-              Fill::Default, 0},
+    BlockInfo{212, nullptr, Shape::ComponentsPerSet, Start::Marker, Missing::Marker, Fill::Default,
+              0},
     BlockInfo{213, nullptr, Shape::ComponentsPerSet, Start::Marker, Missing::Marker,
               Fill::PerComponent, 0},
     BlockInfo{360, nullptr, Shape::Components, Start::Marker, Missing::Marker, Fill::Default, 0},
@@ -48,10 +48,8 @@ constexpr std::array kBlocks = {
     BlockInfo{779, nullptr, Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
     BlockInfo{780, nullptr, Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
     BlockInfo{781, nullptr, Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{1451, nullptr, Shape::ComponentsPerSet, Start::Zero, Missing::Zero, Fill::Default,
-              0},
-    BlockInfo{1459, "GMENCN", Shape::Packed, Start::Value, Missing::NearValue, Fill::Default,
-              0.2},
+    BlockInfo{1451, nullptr, Shape::ComponentsPerSet, Start::Zero, Missing::Zero, Fill::Default, 0},
+    BlockInfo{1459, "GMENCN", Shape::Packed, Start::Value, Missing::NearValue, Fill::Default, 0.2},
 };
 
 // Words per data set (or in all, for blocks without data sets), as a wide integer.
@@ -59,16 +57,24 @@ __int128 words_per_set(Shape shape, const Counts& c) {
     const __int128 n = c.n;
     switch (shape) {
     case Shape::Components:
-    case Shape::ComponentsPerSet: return n;
-    case Shape::Coef5PerComponent: return 5 * n;
-    case Shape::TwoPerComponent: return 2 * n;
-    case Shape::ThreePerComponent: return 3 * n;
-    case Shape::Matrix: return n * n;
-    case Shape::Coef5Matrix: return 5 * n * n;
-    case Shape::Triples: return n * n * n;
+    case Shape::ComponentsPerSet:
+        return n;
+    case Shape::Coef5PerComponent:
+        return 5 * n;
+    case Shape::TwoPerComponent:
+        return 2 * n;
+    case Shape::ThreePerComponent:
+        return 3 * n;
+    case Shape::Matrix:
+        return n * n;
+    case Shape::Coef5Matrix:
+        return 5 * n * n;
+    case Shape::Triples:
+        return n * n * n;
     case Shape::Packed:
         return __int128{c.nc} * c.na * (2 * __int128{c.nm} + c.nc + c.na - 2);
-    case Shape::Records8: return 8 * n * n;
+    case Shape::Records8:
+        return 8 * n * n;
     }
     return 0;
 }
@@ -158,11 +164,16 @@ std::int64_t block_words(const BlockInfo& b, const Counts& c) {
 
 double start_value(const BlockInfo& b, std::int64_t e, const Counts&, double marker) {
     switch (b.start) {
-    case Start::Marker: return marker;
-    case Start::Zero: return 0.0;
-    case Start::Value: return b.value;
-    case Start::MarkerAtCoef0: return e % 5 == 0 ? marker : 0.0;
-    case Start::Nrtl3: return e % 8 == 2 ? b.value : 0.0;
+    case Start::Marker:
+        return marker;
+    case Start::Zero:
+        return 0.0;
+    case Start::Value:
+        return b.value;
+    case Start::MarkerAtCoef0:
+        return e % 5 == 0 ? marker : 0.0;
+    case Start::Nrtl3:
+        return e % 8 == 2 ? b.value : 0.0;
     }
     return 0.0;
 }
@@ -170,12 +181,18 @@ double start_value(const BlockInfo& b, std::int64_t e, const Counts&, double mar
 bool not_given(const BlockInfo& b, std::int64_t e, double v, const Counts&, double marker,
                double tolerance) {
     switch (b.missing) {
-    case Missing::Marker: return v == marker;
-    case Missing::AbsMarker: return std::fabs(v) == marker;
-    case Missing::Zero: return v == 0.0;
-    case Missing::MarkerAtCoef0: return e % 5 == 0 ? v == marker : v == 0.0;
-    case Missing::AtLeastMarker0: return e % 5 == 0 ? v >= marker : v == 0.0;
-    case Missing::NearValue: return !(std::fabs(v - b.value) > tolerance);
+    case Missing::Marker:
+        return v == marker;
+    case Missing::AbsMarker:
+        return std::fabs(v) == marker;
+    case Missing::Zero:
+        return v == 0.0;
+    case Missing::MarkerAtCoef0:
+        return e % 5 == 0 ? v == marker : v == 0.0;
+    case Missing::AtLeastMarker0:
+        return e % 5 == 0 ? v >= marker : v == 0.0;
+    case Missing::NearValue:
+        return !(std::fabs(v - b.value) > tolerance);
     }
     return false;
 }
@@ -193,8 +210,12 @@ std::optional<Item> describe(const BlockInfo& b, std::int64_t e, const Counts& c
     const std::string coef_text = coef >= 0 ? " coefficient " + std::to_string(coef + 1) : "";
     switch (b.shape) {
     case Shape::Components:
-    case Shape::ComponentsPerSet: item.label = names.ids[r]; break;
-    case Shape::Coef5PerComponent: item.label = names.ids[r / 5] + coef_text; break;
+    case Shape::ComponentsPerSet:
+        item.label = names.ids[r];
+        break;
+    case Shape::Coef5PerComponent:
+        item.label = names.ids[r / 5] + coef_text;
+        break;
     case Shape::TwoPerComponent:
         item.label = names.ids[r / 2] + (r % 2 ? " (second word)" : "");
         break;
@@ -228,7 +249,9 @@ std::optional<Item> describe(const BlockInfo& b, std::int64_t e, const Counts& c
         }
         break;
     }
-    case Shape::Packed: describe_packed(c, names, r, base, item); break;
+    case Shape::Packed:
+        describe_packed(c, names, r, base, item);
+        break;
     }
     return item;
 }

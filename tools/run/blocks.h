@@ -82,11 +82,11 @@ bool not_given(const BlockInfo& b, std::int64_t e, double v, const Counts& c, do
 
 // What a reader is told about one element of a block.
 struct Item {
-    std::string block;         // "GMELCN", "NRTL(5)", "slot 188"
-    std::string label;         // "H2O-(NA+ CL-)", "H2O-MEOH coefficient 2", "NA+"
-    std::int64_t data_set = 0; // from 1; 0 for blocks without data sets
-    std::int64_t partner = -1; // element holding the other direction of the pair
-    bool examined = false;     // the direction that the routines examine first
+    std::string block;                      // "GMELCN", "NRTL(5)", "slot 188"
+    std::string label;                      // "H2O-(NA+ CL-)", "H2O-MEOH coefficient 2", "NA+"
+    std::int64_t data_set = 0;              // from 1; 0 for blocks without data sets
+    std::int64_t partner = -1;              // element holding the other direction of the pair
+    bool examined = false;                  // the direction that the routines examine first
     std::vector<std::int64_t> permutations; // the other words of a triple
 };
 

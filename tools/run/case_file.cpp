@@ -15,8 +15,8 @@ namespace {
 using json = nlohmann::json;
 
 constexpr std::string_view kTopFields[] = {
-    "title", "description", "components", "data_sets", "marker", "tolerance", "mode",
-    "switches", "designated", "delimiter", "gate", "blocks", "routines"};
+    "title",    "description", "components", "data_sets", "marker", "tolerance", "mode",
+    "switches", "designated",  "delimiter",  "gate",      "blocks", "routines"};
 
 constexpr std::int64_t kMaxDataSets = 100000;
 
@@ -66,12 +66,13 @@ const json& array(const json& j, const std::string& path) {
     return j;
 }
 
+// An array of `length` elements, each one `one` (`many` for several), `why` said after it.
 const json& array_of(const json& j, const std::string& path, std::int64_t length,
-                     const std::string& what) {
+                     const std::string& one, const std::string& many, const std::string& why = "") {
     array(j, path);
     if (static_cast<std::int64_t>(j.size()) != length)
-        fail(path, "expected " + std::to_string(length) + " " + what + ", found " +
-                       std::to_string(j.size()));
+        fail(path, "expected " + std::to_string(length) + " " + (length == 1 ? one : many) + why +
+                       ", found " + std::to_string(j.size()));
     return j;
 }
 
@@ -108,9 +109,13 @@ class DuplicateKeys {
             if (!f.keys.insert(f.key).second) fail(path(), "field given twice");
             break;
         }
-        case json::parse_event_t::value: enter_value(); break;
+        case json::parse_event_t::value:
+            enter_value();
+            break;
         case json::parse_event_t::object_end:
-        case json::parse_event_t::array_end: frames_.pop_back(); break;
+        case json::parse_event_t::array_end:
+            frames_.pop_back();
+            break;
         }
         return true;
     }
@@ -166,7 +171,8 @@ class Parser {
         if (root.contains("gate")) c_.gate = gate(root["gate"], "$.gate");
         if (!root.contains("routines")) fail("$.routines", "missing: name the routines to run");
         routines(root["routines"]);
-        if (root.contains("blocks")) blocks(root["blocks"]);
+        if (root.contains("blocks"))
+            blocks(root["blocks"]);
         else
             lay_out_blocks(json::object());
         return std::move(c_);
@@ -201,8 +207,10 @@ class Parser {
             c_.components.push_back({id, charge});
             const auto n = static_cast<std::int64_t>(x);
             c_.names.ids.push_back(id);
-            if (charge == 0) c_.names.molecules.push_back(n);
-            else if (charge < 0) c_.names.anions.push_back(n);
+            if (charge == 0)
+                c_.names.molecules.push_back(n);
+            else if (charge < 0)
+                c_.names.anions.push_back(n);
             else
                 c_.names.cations.push_back(n);
         }
@@ -251,7 +259,8 @@ class Parser {
             const std::string name = text(j[i], path);
             const RoutineInfo* r = find_routine(name);
             if (!r && (name == "STORE2" || name == "TOBRIX_STORE2"))
-                fail(path, "TOBRIX_STORE2 is not a model routine; the electrolyte routines call it");
+                fail(path,
+                     "TOBRIX_STORE2 is not a model routine; the electrolyte routines call it");
             if (!r) {
                 std::string list;
                 for (const RoutineInfo& k : kRoutines)
@@ -310,8 +319,8 @@ class Parser {
         const __int128 need = store_words_needed(c_);
         const __int128 room = emu::kStoreWords - 64;
         if (need > room)
-            fail("$", "the case needs " + decimal(need) + " store words; the emulator's store holds " +
-                          decimal(room));
+            fail("$", "the case needs " + decimal(need) +
+                          " store words; the emulator's store holds " + decimal(room));
         for (std::int64_t slot : slots) {
             const BlockInfo& b = *find_block(slot);
             std::vector<double>& words = c_.blocks[slot];
@@ -323,7 +332,8 @@ class Parser {
             const std::string path = field("$.blocks", key);
             const json& v = j[key];
             std::vector<double>& words = c_.blocks[slot];
-            if (key == "GMELCM" || key == "NRTL(3)") matrices(v, path, words, key == "GMELCM");
+            if (key == "GMELCM" || key == "NRTL(3)")
+                matrices(v, path, words, key == "GMELCM");
             else if (key == "GMELCN" || key == "GMENCN")
                 pairs(v, path, words, key);
             else
@@ -332,21 +342,22 @@ class Parser {
     }
 
     void flat(const json& j, const std::string& path, std::vector<double>& words) const {
-        array_of(j, path, static_cast<std::int64_t>(words.size()), "words");
-        for (std::size_t e = 0; e < words.size(); ++e) words[e] = value(j[e], at(path, e), words[e]);
+        array_of(j, path, static_cast<std::int64_t>(words.size()), "word", "words");
+        for (std::size_t e = 0; e < words.size(); ++e)
+            words[e] = value(j[e], at(path, e), words[e]);
     }
 
     // One N x N matrix per data set; row i, column j holds the value of pair i-j.
     void matrices(const json& j, const std::string& path, std::vector<double>& words,
                   bool plain) const {
         const std::int64_t n = c_.counts.n, s = c_.counts.s;
-        array_of(j, path, s, "matrices (one per data set)");
+        array_of(j, path, s, "matrix", "matrices", " (one per data set)");
         for (std::int64_t k = 0; k < s; ++k) {
             const std::string mp = at(path, k);
-            array_of(j[k], mp, n, "rows (one per component)");
+            array_of(j[k], mp, n, "row", "rows", " (one per component)");
             for (std::int64_t i = 0; i < n; ++i) {
                 const std::string rp = at(mp, i);
-                array_of(j[k][i], rp, n, "values (one per component)");
+                array_of(j[k][i], rp, n, "value", "values", " (one per component)");
                 for (std::int64_t col = 0; col < n; ++col) {
                     const std::int64_t e = k * n * n + col * n + i;
                     double& w = words[plain ? e : 8 * e + 2];
@@ -395,8 +406,8 @@ class Parser {
                            (block == "GMELCN" ? " (molecule pairs belong in GMELCM)"
                                               : " (molecule pairs belong in NRTL(3))"));
         if (!a.electrolyte)
-            return packed_molecule_first(k, rank(n.molecules, a.molecule), rank(n.cations, b.cation),
-                                         rank(n.anions, b.anion));
+            return packed_molecule_first(k, rank(n.molecules, a.molecule),
+                                         rank(n.cations, b.cation), rank(n.anions, b.anion));
         if (!b.electrolyte)
             return packed_molecule_second(k, rank(n.molecules, b.molecule),
                                           rank(n.cations, a.cation), rank(n.anions, a.anion));
@@ -430,8 +441,8 @@ class Parser {
                 packed_position(side(pair[0], at(field(ep, "pair"), 0)),
                                 side(pair[1], at(field(ep, "pair"), 1)), field(ep, "pair"), block);
             if (!seen.emplace(p, ep).second)
-                fail(field(ep, "pair"), "this direction of the pair is given twice (also at " +
-                                            seen[p] + ")");
+                fail(field(ep, "pair"),
+                     "this direction of the pair is given twice (also at " + seen[p] + ")");
             const bool one = j[i].contains("value"), each = j[i].contains("values");
             if (one == each)
                 fail(ep, "give either \"value\" (every data set) or \"values\" (one per data set)");
@@ -440,7 +451,7 @@ class Parser {
                     words[k * l + p] = value(j[i]["value"], field(ep, "value"), words[k * l + p]);
             } else {
                 const std::string vp = field(ep, "values");
-                array_of(j[i]["values"], vp, s, "values (one per data set)");
+                array_of(j[i]["values"], vp, s, "value", "values", " (one per data set)");
                 for (std::int64_t k = 0; k < s; ++k)
                     words[k * l + p] = value(j[i]["values"][k], at(vp, k), words[k * l + p]);
             }
@@ -459,11 +470,13 @@ Case parse_case(std::string_view text) {
     } catch (const json::parse_error& e) {
         std::string what = e.what();
         const std::size_t cut = what.find("] ");
-        throw BadInput{"", "malformed JSON: " + (cut == std::string::npos ? what : what.substr(cut + 2))};
+        throw BadInput{"", "malformed JSON: " +
+                               (cut == std::string::npos ? what : what.substr(cut + 2))};
     } catch (const json::out_of_range& e) {
         std::string what = e.what();
         const std::size_t cut = what.find("] ");
-        throw BadInput{"", "malformed JSON: " + (cut == std::string::npos ? what : what.substr(cut + 2))};
+        throw BadInput{"", "malformed JSON: " +
+                               (cut == std::string::npos ? what : what.substr(cut + 2))};
     }
     return Parser{}.run(root);
 }

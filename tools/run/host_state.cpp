@@ -22,7 +22,8 @@ void lay_out(const Case& c, std::vector<GateAnswer>& answers) {
         for (std::size_t r = 0; r < kinds[k]->size(); ++r)
             emu::set_real(180 + k, (*kinds[k])[r], static_cast<double>(r + 1));
     for (std::int64_t x = 0; x < n; ++x) {
-        for (std::int64_t s = 0; s < sets; ++s) emu::set_real(13, s * n + x, c.components[x].charge);
+        for (std::int64_t s = 0; s < sets; ++s)
+            emu::set_real(13, s * n + x, c.components[x].charge);
         std::string id = c.components[x].id;
         id.resize(8, ' ');
         emu::set_id_words(x, emu::pack4(id.substr(0, 4)), emu::pack4(id.substr(4, 4)));

@@ -4,6 +4,8 @@
 //
 // Exit codes: 0 done; 2 bad input (the case file, or an option); 3 the library cannot be loaded
 // or lacks a routine the case names.
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -21,8 +23,8 @@ namespace run = tobrix::run;
 namespace {
 
 int bad_input(const std::string& source, const run::BadInput& e) {
-    std::cerr << "tobrix-run: " << source << ": " << (e.path.empty() ? "" : e.path + ": ")
-              << e.what << "\n";
+    std::cerr << "tobrix-run: " << source << ": " << (e.path.empty() ? "" : e.path + ": ") << e.what
+              << "\n";
     return 2;
 }
 
@@ -36,8 +38,9 @@ int main(int argc, char** argv) {
     app.add_option("case", case_path, "case file (JSON); without one, the built-in example runs");
     app.add_flag("--json", as_json, "print one JSON document instead of the text report");
     app.add_option("--library", library_path, "libtobrix.so to load (default: next to tobrix-run)");
-    app.add_option("--gate", gate, "message gate policy, overriding the case's: yes, no, or "
-                                   "message numbers answered yes, such as 1,3,5");
+    app.add_option("--gate", gate,
+                   "message gate policy, overriding the case's: yes, no, or "
+                   "message numbers answered yes, such as 1,3,5");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -55,7 +58,8 @@ int main(int argc, char** argv) {
         std::ostringstream all;
         if (in) all << in.rdbuf();
         if (!in || in.bad())
-            return bad_input(source, {"", "cannot read the case file"});
+            return bad_input(
+                source, {"", std::string("cannot read the case file: ") + std::strerror(errno)});
         text = all.str();
     }
 

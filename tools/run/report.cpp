@@ -75,8 +75,8 @@ const char* kSizeCells[] = {"NM", "NC", "NA", "R1", "R2", "R3"};
 
 WordChange describe_change(const emu::Change& ch, const Case& c, const StoreMap& map,
                            const emu::Snapshot& before) {
-    WordChange w{ch.area, ch.index, -1, -1, ch.area, "word " + std::to_string(ch.index), 0,
-                 ch.before, ch.after, false, ""};
+    WordChange w{ch.area, ch.index,  -1,       -1,    ch.area, "word " + std::to_string(ch.index),
+                 0,       ch.before, ch.after, false, ""};
     if (ch.area == "WUXA_PPSCLR" && ch.index >= 62 && ch.index <= 67) {
         w.item = std::string("size cell ") + kSizeCells[ch.index - 62];
     } else if (ch.area == "HOLVEN_MSDIEL" || ch.area == "HOLVEN_FRENE") {
@@ -87,7 +87,8 @@ WordChange describe_change(const emu::Change& ch, const Case& c, const StoreMap&
         if (!r) return w; // a word no block covers: a guard word or the reserved start
         w.slot = r->slot;
         w.element = ch.index - r->offset;
-        w.block = r->slot == emu::kIdBlock ? "component-ID block" : "slot " + std::to_string(r->slot);
+        w.block =
+            r->slot == emu::kIdBlock ? "component-ID block" : "slot " + std::to_string(r->slot);
         w.item = "element " + std::to_string(w.element);
         const BlockInfo* b = find_block(r->slot);
         if (!b || !c.blocks.count(r->slot)) return w;
@@ -128,10 +129,11 @@ void collect_pairs(const BlockInfo& b, const Case& c, std::int64_t offset,
         const double y1 = real_of(after.store[offset + item->partner]);
         const bool mx = not_given(b, e, x0, c.counts, c.marker, c.tolerance);
         const bool my = not_given(b, item->partner, y0, c.counts, c.marker, c.tolerance);
-        const bool equal = b.missing == Missing::NearValue ? !(std::fabs(x0 - y0) > c.tolerance)
-                                                           : x0 == y0;
+        const bool equal =
+            b.missing == Missing::NearValue ? !(std::fabs(x0 - y0) > c.tolerance) : x0 == y0;
         std::string why;
-        if (!same(x1, y1)) why = "the two directions differ";
+        if (!same(x1, y1))
+            why = "the two directions differ";
         else if (!same(x1, x0) && !same(x1, y0))
             why = fill_text(b, x1);
         else if (mx && my)
@@ -178,9 +180,9 @@ RoutineRun run_one(const RoutineInfo& r, ModelRoutine fn, const Case& c, const S
     }
     const auto& calls = emu::gm05_calls();
     for (std::size_t k = g0; k < calls.size(); ++k)
-        rr.sibling_calls.push_back({calls[k].mode, calls[k].n_address == emu::component_count_cell(),
-                                    map.where(calls[k].charge), map.where(calls[k].three),
-                                    map.where(calls[k].one)});
+        rr.sibling_calls.push_back(
+            {calls[k].mode, calls[k].n_address == emu::component_count_cell(),
+             map.where(calls[k].charge), map.where(calls[k].three), map.where(calls[k].one)});
     return rr;
 }
 
@@ -218,8 +220,7 @@ std::string format_value(double v, double marker) {
     return std::string(buf, r.ptr);
 }
 
-Run run_case(const Case& c, const Library& library, const std::string& source,
-             bool skip_missing) {
+Run run_case(const Case& c, const Library& library, const std::string& source, bool skip_missing) {
     std::vector<ModelRoutine> fns;
     for (const RoutineInfo* r : c.routines) {
         fns.push_back(library.find(std::string(r->name)));
@@ -330,8 +331,8 @@ json to_json(const Run& run) {
         }
         jr["changes"] = json::array();
         for (const WordChange& ch : r.changes) {
-            json jc = {{"area", ch.area}, {"word", ch.index}, {"block", ch.block},
-                       {"item", ch.item}};
+            json jc = {
+                {"area", ch.area}, {"word", ch.index}, {"block", ch.block}, {"item", ch.item}};
             if (ch.slot >= 0) jc["slot"] = ch.slot;
             if (ch.element >= 0) jc["element"] = ch.element;
             if (ch.data_set > 0) jc["data_set"] = ch.data_set;

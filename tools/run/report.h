@@ -44,8 +44,8 @@ struct PairOutcome {
 
 struct SiblingCall {
     std::int64_t mode;
-    bool host_count_cell;              // the N argument was the host's own count cell
-    std::string charge, three, one;    // where the three sections start
+    bool host_count_cell;           // the N argument was the host's own count cell
+    std::string charge, three, one; // where the three sections start
 };
 
 struct RoutineRun {
