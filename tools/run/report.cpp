@@ -196,6 +196,10 @@ json word_json(std::int64_t w, bool real) {
     return real ? value_json(real_of(w)) : json(w);
 }
 
+std::string count(std::size_t n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 std::string pad_decimals(std::string s) {
     const std::size_t dot = s.find('.');
     if (dot == std::string::npos) s += '.';
@@ -241,6 +245,7 @@ Run run_case(const Case& c, const Library& library, const std::string& source, b
         }
         run.routines.push_back(run_one(*c.routines[k], fns[k], c, map, answers));
     }
+    emu::set_gate_answer(1); // the policy above records into `answers`, which goes out of scope
     return run;
 }
 
@@ -259,8 +264,8 @@ void print_text(const Run& run, std::ostream& out) {
         if (!r.warnings.empty()) out << "  warnings:\n";
         for (const Warning& w : r.warnings) {
             if (!w.issued) {
-                out << "  (warning " << w.number << " of " << w.identifier
-                    << " not issued: the gate said no)\n";
+                out << "  (warning " << w.number << " of \"" << w.identifier
+                    << "\" not issued: the gate said no)\n";
                 continue;
             }
             ++issued;
@@ -300,8 +305,8 @@ void print_text(const Run& run, std::ostream& out) {
                 << s.one << "\n";
         }
         const std::int64_t not_issued = static_cast<std::int64_t>(r.warnings.size()) - issued;
-        out << "  summary: " << r.name << ": " << r.pairs.size() << " pairs visited, "
-            << r.values_changed << " values changed, " << issued << " warnings";
+        out << "  summary: " << r.name << ": " << count(r.pairs.size(), "pair") << " visited, "
+            << count(r.values_changed, "value") << " changed, " << count(issued, "warning");
         if (not_issued > 0) out << " (" << not_issued << " more not issued)";
         out << "\n";
     }
