@@ -162,7 +162,7 @@ std::int64_t block_words(const BlockInfo& b, const Counts& c) {
     return static_cast<std::int64_t>(block_words_wide(b, c));
 }
 
-double start_value(const BlockInfo& b, std::int64_t e, const Counts&, double marker) {
+double start_value(const BlockInfo& b, std::int64_t e, double marker) {
     switch (b.start) {
     case Start::Marker:
         return marker;
@@ -178,8 +178,7 @@ double start_value(const BlockInfo& b, std::int64_t e, const Counts&, double mar
     return 0.0;
 }
 
-bool not_given(const BlockInfo& b, std::int64_t e, double v, const Counts&, double marker,
-               double tolerance) {
+bool not_given(const BlockInfo& b, std::int64_t e, double v, double marker, double tolerance) {
     switch (b.missing) {
     case Missing::Marker:
         return v == marker;

@@ -76,9 +76,8 @@ std::string block_name(const BlockInfo& b);
 std::int64_t block_words(const BlockInfo& b, const Counts& c);
 // The same, without overflow, for the size checks made before anything is laid out.
 __int128 block_words_wide(const BlockInfo& b, const Counts& c);
-double start_value(const BlockInfo& b, std::int64_t e, const Counts& c, double marker);
-bool not_given(const BlockInfo& b, std::int64_t e, double v, const Counts& c, double marker,
-               double tolerance);
+double start_value(const BlockInfo& b, std::int64_t e, double marker);
+bool not_given(const BlockInfo& b, std::int64_t e, double v, double marker, double tolerance);
 
 // What a reader is told about one element of a block.
 struct Item {

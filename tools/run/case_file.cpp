@@ -326,7 +326,7 @@ class Parser {
             std::vector<double>& words = c_.blocks[slot];
             words.resize(static_cast<std::size_t>(block_words(b, c_.counts)));
             for (std::size_t e = 0; e < words.size(); ++e)
-                words[e] = start_value(b, static_cast<std::int64_t>(e), c_.counts, c_.marker);
+                words[e] = start_value(b, static_cast<std::int64_t>(e), c_.marker);
         }
         for (const auto& [slot, key] : given) {
             const std::string path = field("$.blocks", key);

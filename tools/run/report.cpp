@@ -26,7 +26,7 @@ struct Region {
 // Every block laid out, by offset, to name the store words that change.
 class StoreMap {
   public:
-    explicit StoreMap(const Case& c) : c_(c) {
+    explicit StoreMap(const Case& c) {
         for (std::int64_t slot : {std::int64_t{13}, emu::kIdBlock, std::int64_t{180},
                                   std::int64_t{181}, std::int64_t{182}})
             add(slot);
@@ -57,7 +57,6 @@ class StoreMap {
     void add(std::int64_t slot) {
         regions_.push_back({slot, emu::offset(slot), emu::block_words(slot)});
     }
-    const Case& c_;
     std::vector<Region> regions_;
 };
 
@@ -127,8 +126,8 @@ void collect_pairs(const BlockInfo& b, const Case& c, std::int64_t offset,
         const double y0 = real_of(before.store[offset + item->partner]);
         const double x1 = real_of(after.store[offset + e]);
         const double y1 = real_of(after.store[offset + item->partner]);
-        const bool mx = not_given(b, e, x0, c.counts, c.marker, c.tolerance);
-        const bool my = not_given(b, item->partner, y0, c.counts, c.marker, c.tolerance);
+        const bool mx = not_given(b, e, x0, c.marker, c.tolerance);
+        const bool my = not_given(b, item->partner, y0, c.marker, c.tolerance);
         const bool equal =
             b.missing == Missing::NearValue ? !(std::fabs(x0 - y0) > c.tolerance) : x0 == y0;
         std::string why;
