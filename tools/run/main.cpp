@@ -6,6 +6,7 @@
 // or lacks a routine the case names.
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -54,6 +55,9 @@ int main(int argc, char** argv) {
     if (builtin) {
         text = std::string(run::kBuiltinCase);
     } else {
+        std::error_code ec;
+        if (std::filesystem::is_directory(case_path, ec))
+            return bad_input(source, {"", "cannot read the case file: it is a directory"});
         std::ifstream in(case_path, std::ios::binary);
         std::ostringstream all;
         if (in) all << in.rdbuf();
