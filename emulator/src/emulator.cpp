@@ -50,6 +50,7 @@ struct State {
     GatePolicy gate;
     std::vector<Printed> printed;
     bool echo = false;
+    bool recording = true;
     std::vector<Gm05Call> gm05_calls;
     std::function<void(const Gm05Call&)> gm05_hook;
 };
@@ -337,6 +338,10 @@ std::vector<std::string> printed_lines() {
     return out;
 }
 
+void set_recording(bool on) {
+    state().recording = on;
+}
+
 void set_echo(bool on) {
     state().echo = on;
 }
@@ -437,11 +442,12 @@ extern "C" std::int64_t KEL_IRRCHK(const std::int64_t ident[2], const std::int64
                   *c2,
                   glob10 == &KEL_GLOBAL[10],
                   glob7 == &KEL_GLOBAL[7]};
-    state().gate_calls.push_back(call);
+    if (state().recording) state().gate_calls.push_back(call);
     return state().gate ? state().gate(call) : 1;
 }
 
 extern "C" void KEL_ERRPRT(const std::int64_t* nlines) {
+    if (!state().recording && !state().echo) return;
     Printed p{*nlines, {}};
     const std::int64_t n = std::clamp<std::int64_t>(*nlines, 0, 10);
     for (std::int64_t line = 0; line < n; ++line) {
@@ -451,12 +457,12 @@ extern "C" void KEL_ERRPRT(const std::int64_t* nlines) {
             std::printf("%s\n", l.substr(0, l.find_last_not_of(' ') + 1).c_str());
         }
     }
-    state().printed.push_back(std::move(p));
+    if (state().recording) state().printed.push_back(std::move(p));
 }
 
 extern "C" void QANDU_GM05BB(const std::int64_t* mode, const std::int64_t* n, const double* charge,
                              const double* three, const double* one) {
     Gm05Call call{mode, *mode, n, charge, three, one};
-    state().gm05_calls.push_back(call);
+    if (state().recording) state().gm05_calls.push_back(call);
     if (state().gm05_hook) state().gm05_hook(call);
 }

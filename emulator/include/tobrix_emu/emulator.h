@@ -37,8 +37,13 @@ struct Component {
 
 // Back to a fresh host: store and every host block zeroed, no blocks laid out, logs empty,
 // marker kDefaultMarker, tolerance kDefaultTolerance, mode word 0, delimiter '"', gate answering
-// 1, no echo, no GM05BB hook.
+// 1, no echo, no GM05BB hook, recording on.
 void reset();
+
+// With recording off the gate still answers, the printer still echoes and the GM05BB hook still
+// runs, but no call is logged: the host then allocates nothing while a routine runs, and logs do
+// not grow over millions of calls (benchmarks, allocation checks).
+void set_recording(bool on);
 
 // --- The store -------------------------------------------------------------------------------
 

@@ -1,0 +1,46 @@
+// Host states for measuring the routines: for every exported model routine, the blocks it reads
+// and writes, laid out in the emulator for N components (a third each molecules, cations and
+// anions) and S data sets, and filled with a reproducible mix of values that takes every branch of
+// the routine's rules while issuing few warnings.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace tobrix::bench {
+
+using Routine = void (*)(const std::int64_t*) noexcept;
+
+struct HostCase {
+    const char* name;   // routine code, "GM081"
+    const char* symbol; // exported name, "TOBRIX_GM081"
+    // Lays out and fills the routine's blocks on a freshly reset emulator; throws
+    // std::length_error when the emulator's store cannot hold them.
+    void (*lay_out)(std::int64_t n, std::int64_t s);
+    // Words the routine must read or write for N and S (0: it touches no store word).
+    std::int64_t (*words)(std::int64_t n, std::int64_t s);
+    bool warns; // reports through the message gate
+};
+
+// Every model routine (all exported routines but the pure position function).
+std::span<const HostCase> host_cases();
+
+// The routine as the host finds it by name in the loaded library; null when it does not export
+// it (yet).
+Routine find_routine(const char* symbol);
+
+// A store range: the words of one laid-out block.
+struct StoreRange {
+    std::int64_t offset;
+    std::int64_t words;
+};
+
+// Every block laid out since the last reset, the component-ID block included, in store order.
+std::vector<StoreRange> laid_out_blocks();
+
+// N components, a third each molecules, cations and anions (molecules first, then cations, then
+// anions; the remainder of N / 3 goes to the anions).
+void set_components(std::int64_t n);
+
+} // namespace tobrix::bench
