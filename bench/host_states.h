@@ -13,8 +13,8 @@ namespace tobrix::bench {
 using Routine = void (*)(const std::int64_t*) noexcept;
 
 struct HostCase {
-    const char* name;   // routine code, "GM081"
-    const char* symbol; // exported name, "TOBRIX_GM081"
+    const char* name; // routine code, "GM081"
+    Routine routine;
     // Lays out and fills the routine's blocks on a freshly reset emulator; throws
     // std::length_error when the emulator's store cannot hold them.
     void (*lay_out)(std::int64_t n, std::int64_t s);
@@ -25,10 +25,6 @@ struct HostCase {
 
 // Every model routine (all exported routines but the pure position function).
 std::span<const HostCase> host_cases();
-
-// The routine as the host finds it by name in the loaded library; null when it does not export
-// it (yet).
-Routine find_routine(const char* symbol);
 
 // A store range: the words of one laid-out block.
 struct StoreRange {

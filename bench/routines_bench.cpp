@@ -65,11 +65,6 @@ void lay_out(const tb::HostCase& c, std::int64_t n, std::int64_t s) {
 }
 
 void measure(benchmark::State& st, const tb::HostCase& c) {
-    const tb::Routine routine = tb::find_routine(c.symbol);
-    if (!routine) {
-        st.SkipWithError((std::string("the library does not export ") + c.symbol).c_str());
-        return;
-    }
     const std::int64_t n = st.range(0), s = st.range(1);
     try {
         lay_out(c, n, s);
@@ -94,7 +89,7 @@ void measure(benchmark::State& st, const tb::HostCase& c) {
         }
         restore();
         const auto t0 = Clock::now();
-        routine(&s);
+        c.routine(&s);
         const double t = seconds(t0, Clock::now());
         in_routine += t;
         st.SetIterationTime(t);
@@ -153,15 +148,10 @@ void measure_store2(benchmark::State& st) {
 // Back-to-back calls at N = 3: after the first call the state is the routine's fixed point,
 // so what remains is the cost of entering, classifying and leaving.
 void overhead(benchmark::State& st, const tb::HostCase& c) {
-    const tb::Routine routine = tb::find_routine(c.symbol);
-    if (!routine) {
-        st.SkipWithError((std::string("the library does not export ") + c.symbol).c_str());
-        return;
-    }
     const std::int64_t s = 1;
     lay_out(c, 3, s);
     for (auto _ : st) {
-        routine(&s);
+        c.routine(&s);
         benchmark::ClobberMemory();
     }
 }

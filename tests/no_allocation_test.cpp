@@ -66,7 +66,7 @@ void free(void* p) {
 
 namespace tobrix::bench {
 void PrintTo(const HostCase& c, std::ostream* os) {
-    *os << c.symbol;
+    *os << c.name;
 }
 } // namespace tobrix::bench
 
@@ -99,8 +99,6 @@ class EveryRoutine : public ::testing::TestWithParam<tb::HostCase> {};
 // a negative tolerance), with the gate answering 1, so the renderer runs for every template.
 TEST_P(EveryRoutine, CallAllocatesNothing) {
     const tb::HostCase& c = GetParam();
-    const tb::Routine routine = tb::find_routine(c.symbol);
-    if (!routine) GTEST_SKIP() << "the library does not export " << c.symbol;
     emu::reset();
     emu::set_recording(false);
     c.lay_out(12, 2);
@@ -116,7 +114,7 @@ TEST_P(EveryRoutine, CallAllocatesNothing) {
         return 1;
     });
     const std::int64_t s = 2;
-    EXPECT_EQ(allocations_in([&] { routine(&s); }), 0);
+    EXPECT_EQ(allocations_in([&] { c.routine(&s); }), 0);
     if (c.warns) {
         EXPECT_GT(asked, 0);
     }
