@@ -1,11 +1,14 @@
 #include "models/gm18.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
 #include "enrtl/store2.h"
+#include "host/choose.h"
 #include "host/host.h"
 #include "models/pair_fill.h"
+#include "models/tiles.h"
 
 namespace tobrix::models {
 
@@ -16,40 +19,63 @@ constexpr std::array<PairSlot, 6> kPairSlots{
 constexpr PairRule kPairRule{MarkerTest::at_or_above, false};
 constexpr std::array<std::int64_t, 5> kTripleSlots{193, 778, 779, 780, 781};
 
-// Element of the ordered triple (x, y, z) in a triple block, data set s omitted.
-std::int64_t triple_element(std::int64_t n, std::int64_t x, std::int64_t y,
-                            std::int64_t z) noexcept {
-    using namespace enrtl::wrap;
-    return add(x, mul(n, add(y, mul(n, z))));
+// One triple i <= j <= k of one block, at its six positions in the order of the rule (repeats
+// included): unless all six are given or none is, the first given one goes to all six.
+void complete_triple(host::Block b, std::int64_t e1, std::int64_t e2, std::int64_t e3,
+                     std::int64_t e4, std::int64_t e5, std::int64_t e6) noexcept {
+    const host::Word v1 = b.word(e1), v2 = b.word(e2), v3 = b.word(e3), v4 = b.word(e4),
+                     v5 = b.word(e5), v6 = b.word(e6);
+    // Given: anything but 0.0 and -0.0 (a NaN is given).
+    const bool g1 = !host::is_zero(v1), g2 = !host::is_zero(v2), g3 = !host::is_zero(v3),
+               g4 = !host::is_zero(v4), g5 = !host::is_zero(v5), g6 = !host::is_zero(v6);
+    if (!(g1 | g2 | g3 | g4 | g5 | g6) || (g1 & g2 & g3 & g4 & g5 & g6)) return;
+    host::Word first = v6;
+    first = g5 ? v5 : first;
+    first = g4 ? v4 : first;
+    first = g3 ? v3 : first;
+    first = g2 ? v2 : first;
+    first = g1 ? v1 : first;
+    b.set_word(e1, first);
+    b.set_word(e2, first);
+    b.set_word(e3, first);
+    b.set_word(e4, first);
+    b.set_word(e5, first);
+    b.set_word(e6, first);
 }
 
-// One triple i <= j <= k of one block: its six positions, repeats included.
-void complete_triple(host::Block block, const std::array<std::int64_t, 6>& at) noexcept {
-    std::size_t given = 0;
-    std::size_t first = at.size();
-    for (std::size_t p = 0; p < at.size(); ++p) {
-        if (block.real(at[p]) != 0.0) {
-            ++given;
-            if (first == at.size()) first = p;
-        }
-    }
-    if (given == 0 || given == at.size()) return;
-    const host::Word value = block.word(at[first]);
-    for (const std::int64_t e : at) block.set_word(e, value);
-}
+// Triples go tile by tile: the triples of kTile values each of i, j and k reach six sub-cubes of
+// kTile^3 words (T(x, y, z) at x + N*y + N^2*z, data set s omitted), which stay in the first-level
+// cache while the tile is done. In plain loop order four of the six positions of every triple
+// lie on a fresh cache line, and two of them on a fresh page. Each triple touches only its own
+// words, so the order changes nothing in the result.
+constexpr std::int64_t kTile = 8;
 
-void complete_triples(const std::array<host::Block, 5>& blocks, std::int64_t n,
-                      std::int64_t s) noexcept {
+void complete_triples(host::Block b, std::int64_t n, std::int64_t s) noexcept {
     using namespace enrtl::wrap;
-    const std::int64_t base = mul(mul(mul(n, n), n), s);
-    for (std::int64_t i = 0; i < n; ++i) {
-        for (std::int64_t j = i; j < n; ++j) {
-            for (std::int64_t k = j; k < n; ++k) {
-                const std::array<std::int64_t, 6> at{
-                    add(base, triple_element(n, k, i, j)), add(base, triple_element(n, k, j, i)),
-                    add(base, triple_element(n, i, j, k)), add(base, triple_element(n, i, k, j)),
-                    add(base, triple_element(n, j, i, k)), add(base, triple_element(n, j, k, i))};
-                for (const host::Block& block : blocks) complete_triple(block, at);
+    const std::int64_t n2 = mul(n, n), base = mul(mul(n2, n), s);
+    for (std::int64_t ti = 0, i_end; ti < n; ti = i_end) {
+        i_end = tile_end(ti, n, kTile);
+        for (std::int64_t tj = ti, j_end; tj < n; tj = j_end) {
+            j_end = tile_end(tj, n, kTile);
+            for (std::int64_t tk = tj, k_end; tk < n; tk = k_end) {
+                k_end = tile_end(tk, n, kTile);
+                for (std::int64_t i = ti; i < i_end; ++i)
+                    for (std::int64_t j = std::max(tj, i); j < j_end; ++j) {
+                        const std::int64_t k = std::max(tk, j);
+                        // The six positions T(k,i,j), T(k,j,i), T(i,j,k), T(i,k,j), T(j,i,k),
+                        // T(j,k,i) at this k; k steps them by 1, 1, N^2, N, N^2 and N.
+                        std::int64_t e1 = add(base, add(k, add(mul(n, i), mul(n2, j))));
+                        std::int64_t e2 = add(base, add(k, add(mul(n, j), mul(n2, i))));
+                        std::int64_t e3 = add(base, add(i, add(mul(n, j), mul(n2, k))));
+                        std::int64_t e4 = add(base, add(i, add(mul(n, k), mul(n2, j))));
+                        std::int64_t e5 = add(base, add(j, add(mul(n, i), mul(n2, k))));
+                        std::int64_t e6 = add(base, add(j, add(mul(n, k), mul(n2, i))));
+                        for (std::int64_t kk = k; kk < k_end; ++kk) {
+                            complete_triple(b, e1, e2, e3, e4, e5, e6);
+                            e1 = add(e1, 1), e2 = add(e2, 1), e3 = add(e3, n2);
+                            e4 = add(e4, n), e5 = add(e5, n2), e6 = add(e6, n);
+                        }
+                    }
             }
         }
     }
@@ -71,7 +97,7 @@ void gm18(const std::int64_t* s) noexcept {
     for (std::int64_t set = 0; set < sets; ++set) {
         complete_pairs(pairs, kPairRule, n, set, marker, mode,
                        [](std::int64_t, std::int64_t, std::int64_t, std::int64_t) {});
-        complete_triples(triples, n, set);
+        for (const host::Block& b : triples) complete_triples(b, n, set);
     }
 }
 

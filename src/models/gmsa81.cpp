@@ -1,10 +1,13 @@
 #include "models/gmsa81.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 #include "enrtl/store2.h"
+#include "host/choose.h"
 #include "host/host.h"
+#include "models/tiles.h"
 
 namespace tobrix::models {
 
@@ -27,11 +30,33 @@ constexpr std::array<std::int64_t, 2> kPairSlots{204, 207};
 
 // Both words of the pair take a (b when a is missing), and 0.0 when both are missing.
 void symmetrise(host::Block block, std::int64_t a, std::int64_t b, double marker) noexcept {
-    host::Word v = block.word(a);
-    if (host::real_of(v) == marker) v = block.word(b);
-    if (host::real_of(v) == marker) v = host::word_of(0.0);
-    block.set_word(a, v);
-    block.set_word(b, v);
+    const host::Word wa = block.word(a);
+    const host::Word v = host::choose(host::real_of(wa) == marker, block.word(b), wa);
+    const host::Word kept = host::choose(host::real_of(v) == marker, host::word_of(0.0), v);
+    block.set_word(a, kept);
+    block.set_word(b, kept);
+}
+
+// Every pair (i, j) of one data set's N x N matrix at `first`, element first + N*j + i. A pair
+// with j < i is met a second time after (j, i) made both words equal, to a value other than the
+// marker, so that visit changes nothing and only j >= i is visited. The pairs go in tiles of
+// kTile values each of i and j, so that both sides of a tile's pairs stay in the first-level
+// cache; in plain loop order one side walks down a column, a fresh cache line for every j. Each
+// pair touches only its own two words, so the order changes nothing in the result.
+constexpr std::int64_t kTile = 32;
+
+void symmetrise_all(host::Block block, std::int64_t n, std::int64_t first, double marker) noexcept {
+    using namespace enrtl::wrap;
+    for (std::int64_t ti = 0, i_end; ti < n; ti = i_end) {
+        i_end = tile_end(ti, n, kTile);
+        for (std::int64_t tj = ti, j_end; tj < n; tj = j_end) {
+            j_end = tile_end(tj, n, kTile);
+            for (std::int64_t i = ti; i < i_end; ++i)
+                for (std::int64_t j = std::max(tj, i); j < j_end; ++j)
+                    symmetrise(block, add(first, add(mul(n, j), i)), add(first, add(mul(n, i), j)),
+                               marker);
+        }
+    }
 }
 
 } // namespace
@@ -70,12 +95,8 @@ void gmsa81(const std::int64_t* s) noexcept {
                 b206.set_real(e, z > 0.0 ? kDefault206Cation : kDefault206Other);
             const std::int64_t e205 = mul(5, e);
             if (z == 0.0 && b205.real(e205) == marker) b205.set_real(e205, kDefault205);
-            for (std::int64_t j = 0; j < n; ++j) {
-                const std::int64_t a = add(first_pair, add(mul(n, j), i));
-                const std::int64_t b = add(first_pair, add(mul(n, i), j));
-                for (const host::Block& block : pairs) symmetrise(block, a, b, marker);
-            }
         }
+        for (const host::Block& block : pairs) symmetrise_all(block, n, first_pair, marker);
     }
 }
 

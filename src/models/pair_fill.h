@@ -11,6 +11,7 @@
 // is handed to the routine's estimate step, which may rewrite coefficient 0 of that pair.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,9 @@
 #include <utility>
 
 #include "enrtl/store2.h"
+#include "host/choose.h"
 #include "host/host.h"
+#include "models/tiles.h"
 
 namespace tobrix::models {
 
@@ -66,39 +69,54 @@ inline bool missing(double v, double marker, MarkerTest test) noexcept {
     return test == MarkerTest::exact ? v == marker : v >= marker;
 }
 
-// Fills (when asked) and mirrors the words ij -> ji of one coefficient in every block.
-inline void complete_coefficient(std::span<const PairBlock> blocks, std::int64_t ij,
-                                 std::int64_t ji, bool first, double marker, MarkerTest test,
-                                 bool fill) noexcept {
-    for (const PairBlock& b : blocks) {
+// Fills (when asked) and mirrors the five coefficients of one pair in one block: ij and ji are
+// the elements of coefficient 0 of (i, j) and (j, i).
+inline void complete_pair(const PairBlock& b, std::int64_t ij, std::int64_t ji, double marker,
+                          MarkerTest test, bool fill) noexcept {
+    using enrtl::wrap::add;
+    for (std::int64_t c = 0; c < 5; ++c) {
+        host::Word x = b.block.word(add(ij, c));
         if (fill) {
-            host::Word x = b.block.word(ij);
-            host::Word y = b.block.word(ji);
-            if (first && b.marked) {
+            host::Word y = b.block.word(add(ji, c));
+            if (c == 0 && b.marked) {
                 if (missing(host::real_of(x), marker, test)) x = host::word_of(0.0);
                 if (missing(host::real_of(y), marker, test)) y = host::word_of(0.0);
             }
-            if (host::real_of(x) == 0.0 && host::real_of(y) != 0.0) x = y;
-            b.block.set_word(ij, x);
+            x = host::choose(host::is_zero(x) & !host::is_zero(y), y, x);
+            b.block.set_word(add(ij, c), x);
         }
-        b.block.set_word(ji, b.block.word(ij));
+        b.block.set_word(add(ji, c), x);
     }
 }
 
+// Pairs go tile by tile and, within a tile, block by block. A tile of kPairTile values each of
+// i and j reaches kPairTile runs of 5*kPairTile contiguous words on either side of its pairs,
+// which stay in the first-level cache; in plain loop order X(i, j, c) walks down a column, a
+// fresh cache line and page for every j.
+inline constexpr std::int64_t kPairTile = 16;
+
 // Every visited pair of data set s: estimate(i, j, ij, ji) with the elements of coefficient 0 of
-// (i, j) and (j, i), then the five coefficients. Each pair touches only its own words.
+// (i, j) and (j, i), then the five coefficients in every block. Each pair touches only its own
+// words, and its estimate comes before its coefficients, so the order of the pairs changes
+// nothing in the result.
 template <class Estimate>
 void complete_pairs(std::span<const PairBlock> blocks, PairRule rule, std::int64_t n,
                     std::int64_t s, double marker, std::int64_t mode,
                     Estimate&& estimate) noexcept {
     const bool fill = mode != kMirrorOnlyMode;
-    for (std::int64_t i = 0; i < n; ++i) {
-        for (std::int64_t j = rule.diagonal ? i : i + 1; j < n; ++j) {
-            const std::int64_t ij = pair_element(n, s, i, j);
-            const std::int64_t ji = pair_element(n, s, j, i);
-            estimate(i, j, ij, ji);
-            for (std::int64_t c = 0; c < 5; ++c)
-                complete_coefficient(blocks, ij + c, ji + c, c == 0, marker, rule.test, fill);
+    const std::int64_t off_diagonal = rule.diagonal ? 0 : 1;
+    for (std::int64_t ti = 0, i_end; ti < n; ti = i_end) {
+        i_end = tile_end(ti, n, kPairTile);
+        for (std::int64_t tj = ti, j_end; tj < n; tj = j_end) {
+            j_end = tile_end(tj, n, kPairTile);
+            for (std::int64_t i = ti; i < i_end; ++i)
+                for (std::int64_t j = std::max(tj, i + off_diagonal); j < j_end; ++j)
+                    estimate(i, j, pair_element(n, s, i, j), pair_element(n, s, j, i));
+            for (const PairBlock& b : blocks)
+                for (std::int64_t i = ti; i < i_end; ++i)
+                    for (std::int64_t j = std::max(tj, i + off_diagonal); j < j_end; ++j)
+                        complete_pair(b, pair_element(n, s, i, j), pair_element(n, s, j, i), marker,
+                                      rule.test, fill);
         }
     }
 }

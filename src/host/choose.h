@@ -1,0 +1,34 @@
+// Choices between two words that compile to arithmetic, not to branches. With parameter values
+// given or missing at random, a mispredicted branch costs more than the whole step that the
+// choice is part of, so the hot loops make their per-word choices with these.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host.h"
+
+namespace tobrix::host {
+
+// `yes` when take holds, else `no`. The mask is hidden from the optimiser, which would otherwise
+// see through it and turn the choice back into a branch (loading `yes` only when it is taken).
+inline Word choose(bool take, Word yes, Word no) noexcept {
+    const auto y = static_cast<std::uint64_t>(yes), n = static_cast<std::uint64_t>(no);
+    std::uint64_t mask = 0 - static_cast<std::uint64_t>(take);
+    asm("" : "+r"(mask));
+    return static_cast<Word>(n ^ ((n ^ y) & mask));
+}
+
+// Every part of a condition evaluated, and one branch on the whole: left to itself the optimiser
+// tests the parts one by one, each a branch on values as good as random.
+inline bool all_of(bool a, bool b, bool c) noexcept {
+    unsigned v = static_cast<unsigned>(a) & static_cast<unsigned>(b) & static_cast<unsigned>(c);
+    asm("" : "+r"(v));
+    return v != 0;
+}
+
+// The word holds 0.0 or -0.0 (a NaN does not), tested on its bits.
+inline bool is_zero(Word w) noexcept {
+    return (static_cast<std::uint64_t>(w) << 1) == 0;
+}
+
+} // namespace tobrix::host
