@@ -5,6 +5,7 @@
 
 #include "enrtl/species.h"
 #include "enrtl/store2.h"
+#include "host/choose.h"
 
 namespace tobrix::enrtl {
 
@@ -104,17 +105,18 @@ inline void settle(host::Block b, std::int64_t ex, std::int64_t ey, const PairRu
     const double x = host::real_of(wx);
     if (x < 0.0) [[unlikely]]
         issue_warning(*rule.negative, who(), set, x);
-    host::Word v = wy;
     // Read after the gate has had its say; a NaN X is never counted as set.
     const double t = host::tolerance();
-    if (std::fabs(x - rule.deflt) > t) {
-        v = wx;
-        const double y = host::real_of(wy);
-        // An unordered difference (a NaN) counts as more than t.
-        if (!(std::fabs(y - rule.deflt) <= t) && !(std::fabs(x - y) <= t) &&
-            host::mode_word() != kQuietMode) [[unlikely]]
-            issue_warning(*rule.asymmetry, who(), set, x);
-    }
+    const bool x_set = std::fabs(x - rule.deflt) > t;
+    // An unordered difference (a NaN) counts as more than t. No branch depends on whether X is
+    // set or the two disagree: from pair to pair that is as good as random, and a mispredicted
+    // branch costs more than the rest of the pair.
+    const double y = host::real_of(wy);
+    const bool disagree =
+        host::all_of(x_set, !(std::fabs(y - rule.deflt) <= t), !(std::fabs(x - y) <= t));
+    if (disagree && host::mode_word() != kQuietMode) [[unlikely]]
+        issue_warning(*rule.asymmetry, who(), set, x);
+    host::Word v = host::choose(x_set, wx, wy);
     v = substitute(v);
     b.set_word(ex, v);
     b.set_word(ey, v);
@@ -132,29 +134,39 @@ class Substitution {
     Substitution(const DefaultSubstitution* sub, host::Block below) noexcept
         : sub_(sub), below_(below) {}
 
+    // The tests go from the one the loops can predict to the one they cannot: whether the
+    // switches are on and which components are involved before whether v matches, which is as
+    // good as random from pair to pair. Reading a host word has no effect, so the order of the
+    // tests changes nothing in the result.
+
     // Phase 1, components i and j.
     host::Word pair(host::Word v, std::int64_t i, std::int64_t j) const noexcept {
-        if (!due(v)) return v;
+        if (!active()) return v;
         const std::int64_t designated = host::designated_component();
+        if (i + 1 != designated && j + 1 != designated) return v;
         const double marker = host::marker();
         const bool partner_below = (i + 1 == designated && below_.real(j) < marker) ||
                                    (j + 1 == designated && below_.real(i) < marker);
-        return partner_below ? host::word_of(sub_->value) : v;
+        return partner_below ? substituted(v) : v;
     }
 
     // Phase 2, molecule m.
     host::Word molecule(host::Word v, std::int64_t m) const noexcept {
-        if (!due(v)) return v;
-        return below_.real(m) < host::marker() ? host::word_of(sub_->value) : v;
+        if (!active() || !(below_.real(m) < host::marker())) return v;
+        return substituted(v);
     }
 
   private:
-    bool due(host::Word v) const noexcept {
-        if (sub_ == nullptr) return false;
-        if (!host::debug_switch(sub_->switches[0]) && !host::debug_switch(sub_->switches[1]))
-            return false;
+    bool active() const noexcept {
+        return sub_ != nullptr &&
+               (host::debug_switch(sub_->switches[0]) || host::debug_switch(sub_->switches[1]));
+    }
+
+    // The substitute value when v matches, without a branch on v.
+    host::Word substituted(host::Word v) const noexcept {
         const double r = host::real_of(v);
-        return r == sub_->matches[0] || r == sub_->matches[1];
+        return host::choose((r == sub_->matches[0]) | (r == sub_->matches[1]),
+                            host::word_of(sub_->value), v);
     }
 
     const DefaultSubstitution* sub_;
