@@ -44,11 +44,12 @@ void complete_triple(host::Block b, std::int64_t e1, std::int64_t e2, std::int64
 }
 
 // Triples go tile by tile: the triples of kTile values each of i, j and k reach six sub-cubes of
-// kTile^3 words (T(x, y, z) at x + N*y + N^2*z, data set s omitted), which stay in the first-level
-// cache while the tile is done. In plain loop order four of the six positions of every triple
-// lie on a fresh cache line, and two of them on a fresh page. Each triple touches only its own
-// words, so the order changes nothing in the result.
-constexpr std::int64_t kTile = 8;
+// kTile^3 words (T(x, y, z) at x + N*y + N^2*z, data set s omitted), runs of kTile contiguous
+// words that stay in the second-level cache while the tile is done. In plain loop order four of
+// the six positions of every triple lie on a fresh cache line, and two of them on a fresh page.
+// (Tiles of 8 to 64 measure alike; 16 keeps the six sub-cubes within the cache.) Each triple
+// touches only its own words, so the order changes nothing in the result.
+constexpr std::int64_t kTile = 16;
 
 void complete_triples(host::Block b, std::int64_t n, std::int64_t s) noexcept {
     using namespace enrtl::wrap;
