@@ -262,15 +262,15 @@ std::int64_t words_vaq003(std::int64_t n, std::int64_t s) {
 }
 
 constexpr HostCase kCases[] = {
-    {"GM081", TOBRIX_GM081, lay_out_gm081, words_gm081, true},
-    {"GM081E", TOBRIX_GM081E, lay_out_gm081e, words_gm081e, true},
-    {"GM051E", TOBRIX_GM051E, lay_out_gm051e, words_gm081, true},
-    {"GM05RK", TOBRIX_GM05RK, lay_out_gm05, words_none, false},
-    {"GM05SR", TOBRIX_GM05SR, lay_out_gm05, words_none, false},
-    {"GM18", TOBRIX_GM18, lay_out_gm18, words_gm18, false},
-    {"GM18A", TOBRIX_GM18A, lay_out_gm18a, words_gm18a, false},
-    {"GMSA81", TOBRIX_GMSA81, lay_out_gmsa81, words_gmsa81, false},
-    {"VAQ003", TOBRIX_VAQ003, lay_out_vaq003, words_vaq003, false},
+    {"GM081", TOBRIX_GM081, lay_out_gm081, words_gm081, true, false},
+    {"GM081E", TOBRIX_GM081E, lay_out_gm081e, words_gm081e, true, false},
+    {"GM051E", TOBRIX_GM051E, lay_out_gm051e, words_gm081, true, false},
+    {"GM05RK", TOBRIX_GM05RK, lay_out_gm05, words_none, false, false},
+    {"GM05SR", TOBRIX_GM05SR, lay_out_gm05, words_none, false, false},
+    {"GM18", TOBRIX_GM18, lay_out_gm18, words_gm18, false, true},
+    {"GM18A", TOBRIX_GM18A, lay_out_gm18a, words_gm18a, false, false},
+    {"GMSA81", TOBRIX_GMSA81, lay_out_gmsa81, words_gmsa81, false, false},
+    {"VAQ003", TOBRIX_VAQ003, lay_out_vaq003, words_vaq003, false, false},
 };
 
 } // namespace

@@ -21,6 +21,7 @@ struct HostCase {
     // Words the routine must read or write for N and S (0: it touches no store word).
     std::int64_t (*words)(std::int64_t n, std::int64_t s);
     bool warns; // reports through the message gate
+    bool cubic; // has blocks of N^3 words
 };
 
 // Every model routine (all exported routines but the pure position function).

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ namespace tb = tobrix::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kSizes[] = {12, 60, 240};
+// Routines with N^3 blocks are measured at N = 120 as well: at N = 240 their blocks need more
+// words than the emulator's store holds (those runs are reported as skipped).
+constexpr std::int64_t kCubicSizes[] = {12, 60, 120, 240};
 constexpr std::int64_t kDataSets[] = {1, 4};
 
 double seconds(Clock::time_point a, Clock::time_point b) {
@@ -166,14 +170,15 @@ void overhead_store2(benchmark::State& st) {
 }
 
 void register_all() {
-    const auto sizes = [](benchmark::internal::Benchmark* b) {
+    const auto sizes = [](benchmark::internal::Benchmark* b, std::span<const std::int64_t> ns) {
         b->ArgNames({"N", "S"});
         for (std::int64_t s : kDataSets)
-            for (std::int64_t n : kSizes) b->Args({n, s});
+            for (std::int64_t n : ns) b->Args({n, s});
         b->UseManualTime()->Unit(benchmark::kMicrosecond);
     };
     for (const tb::HostCase& c : tb::host_cases())
-        sizes(benchmark::RegisterBenchmark(c.name, measure, c));
+        sizes(benchmark::RegisterBenchmark(c.name, measure, c),
+              c.cubic ? std::span<const std::int64_t>(kCubicSizes) : kSizes);
     auto* store2 = benchmark::RegisterBenchmark("STORE2", measure_store2);
     store2->ArgName("N");
     for (std::int64_t n : kSizes) store2->Arg(n);
