@@ -198,6 +198,33 @@ void component_pairs(const PairRoutine& r, host::Block block, const Substitution
     }
 }
 
+// Phases 3 and 4: two ions of kind Like with a common counter-ion, in the region that mode Mode
+// of the packed positions addresses. An electrolyte is always named (cation anion). Two like
+// ions with the same number would address the diagonal, which is no part of the layout: such a
+// pair is skipped.
+template <Kind Like, Kind Counter, std::int64_t Mode, class Members>
+void like_ion_pairs(host::Block block, const Members& members, const PackedSizes& z,
+                    std::int64_t base, std::int64_t set, const PairRule& rule) noexcept {
+    members.each(Like, 0, [&](const Visit first) {
+        members.each(Like, first.next, [&](const Visit second) {
+            if (first.num == second.num) return;
+            members.each(Counter, 0, [&](const Visit k) {
+                const std::int64_t px = packed_position(Mode, second.num, k.num, first.num, z);
+                const std::int64_t py = packed_position(Mode, first.num, k.num, second.num, z);
+                settle(
+                    block, wrap::add(base, px), wrap::add(base, py), rule, set,
+                    [&] {
+                        if constexpr (Like == Kind::cation)
+                            return Subjects{{first.x, k.x, second.x, k.x}, 4};
+                        else
+                            return Subjects{{k.x, first.x, k.x, second.x}, 4};
+                    },
+                    [](host::Word v) { return v; });
+            });
+        });
+    });
+}
+
 // Phases 2 to 4 in the packed block, whose data set part begins at element `base`.
 template <class Members>
 void packed_pairs(const PairRoutine& r, host::Block block, const Substitution& sub,
@@ -206,7 +233,6 @@ void packed_pairs(const PairRoutine& r, host::Block block, const Substitution& s
     const PairRule molecule_rule{r.packed_default, &r.sites[2], &r.sites[3]};
     const PairRule cation_rule{r.packed_default, &r.sites[4], &r.sites[5]};
     const PairRule anion_rule{r.packed_default, &r.sites[6], &r.sites[7]};
-    const auto kept = [](host::Word v) { return v; };
 
     members.each(Kind::molecule, 0, [&](const Visit m) {
         const auto substitute = [&](host::Word v) { return sub.molecule(v, m.x); };
@@ -224,39 +250,8 @@ void packed_pairs(const PairRoutine& r, host::Block block, const Substitution& s
         });
     });
 
-    // Two like ions with the same number would address the diagonal, which is no part of the
-    // layout: such a pair is skipped.
-    members.each(Kind::cation, 0, [&](const Visit c1) {
-        members.each(Kind::cation, c1.next, [&](const Visit c2) {
-            if (c1.num == c2.num) return;
-            members.each(Kind::anion, 0, [&](const Visit a) {
-                const std::int64_t px = packed_position(2, c2.num, a.num, c1.num, z);
-                const std::int64_t py = packed_position(2, c1.num, a.num, c2.num, z);
-                settle(
-                    block, wrap::add(base, px), wrap::add(base, py), cation_rule, set,
-                    [&] {
-                        return Subjects{{c1.x, a.x, c2.x, a.x}, 4};
-                    },
-                    kept);
-            });
-        });
-    });
-
-    members.each(Kind::anion, 0, [&](const Visit a1) {
-        members.each(Kind::anion, a1.next, [&](const Visit a2) {
-            if (a1.num == a2.num) return;
-            members.each(Kind::cation, 0, [&](const Visit c) {
-                const std::int64_t px = packed_position(1, a2.num, c.num, a1.num, z);
-                const std::int64_t py = packed_position(1, a1.num, c.num, a2.num, z);
-                settle(
-                    block, wrap::add(base, px), wrap::add(base, py), anion_rule, set,
-                    [&] {
-                        return Subjects{{c.x, a1.x, c.x, a2.x}, 4};
-                    },
-                    kept);
-            });
-        });
-    });
+    like_ion_pairs<Kind::cation, Kind::anion, 2>(block, members, z, base, set, cation_rule);
+    like_ion_pairs<Kind::anion, Kind::cation, 1>(block, members, z, base, set, anion_rule);
 }
 
 template <class Members>
