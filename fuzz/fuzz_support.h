@@ -45,7 +45,8 @@ template <class What> void require(bool ok, const char* routine, What&& what) {
 class Source {
   public:
     Source(const std::uint8_t* data, std::size_t size) : p_(data), n_(size) {
-        state_ = 0x9E3779B97F4A7C15ull * (1 + byte());
+        const std::uint8_t seed = n_ ? (--n_, *p_++) : 0;
+        state_ = 0x9E3779B97F4A7C15ull * (1 + seed);
     }
 
     std::uint8_t byte() {
@@ -75,7 +76,7 @@ class Source {
 
     const std::uint8_t* p_;
     std::size_t n_;
-    std::uint64_t state_;
+    std::uint64_t state_ = 0;
 };
 
 inline Word w(double v) {

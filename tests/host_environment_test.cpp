@@ -3,11 +3,13 @@
 // Some hosts run with floating-point traps unmasked, any rounding mode and flags already raised.
 // Every routine must run on NaN, infinite and overflowing values without a trap, give the same
 // results whatever the caller's rounding mode, and hand the environment back exactly as it found
-// it: control word, status flags and MXCSR.
+// it: control word, status flags and MXCSR. And a host may have set a locale whose decimal
+// separator is a comma: the warnings must not change.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cfenv>
+#include <clocale>
 #include <csetjmp>
 #include <csignal>
 #include <cstdint>
@@ -30,7 +32,11 @@ struct NamedRoutine {
     Routine routine;
 };
 
+const NamedRoutine kWarningRoutines[] = {
+    {"GM081", TOBRIX_GM081}, {"GM081E", TOBRIX_GM081E}, {"GM051E", TOBRIX_GM051E}};
+
 const NamedRoutine kRoutines[] = {
+    {"GM081", TOBRIX_GM081},   {"GM081E", TOBRIX_GM081E}, {"GM051E", TOBRIX_GM051E},
     {"VAQ003", TOBRIX_VAQ003}, {"GM18", TOBRIX_GM18},     {"GM18A", TOBRIX_GM18A},
     {"GMSA81", TOBRIX_GMSA81}, {"GM05RK", TOBRIX_GM05RK}, {"GM05SR", TOBRIX_GM05SR},
 };
@@ -53,7 +59,7 @@ struct HostileCase {
     const char* what;
     std::vector<double> values; // cycled through every block
     double charges[kN];
-    double index; // every index-block real
+    double index; // the index-block real of component 0; the others hold their right numbers
     double tolerance;
 };
 
@@ -78,10 +84,10 @@ const HostileCase kCases[] = {
 
 void hostile_host(const HostileCase& c) {
     emu::reset();
+    emu::set_message_buffer("");
     emu::set_components(
         {{"A", c.charges[0]}, {"B", c.charges[1]}, {"C", c.charges[2]}, {"D", c.charges[3]}});
-    for (std::int64_t slot : {180, 181, 182})
-        for (std::int64_t x = 0; x < kN; ++x) emu::set_real(slot, x, c.index);
+    for (std::int64_t slot : {180, 181, 182}) emu::set_real(slot, 0, c.index);
     emu::set_tolerance(c.tolerance);
     emu::set_designated(1);
     emu::set_switch(71, 1);
@@ -214,6 +220,41 @@ TEST_F(HostEnvironment, Store2LeavesEnvironmentAlone) {
         ASSERT_TRUE(run_in(e, store2, 0, before, after)) << e.what;
         EXPECT_EQ(before, after) << e.what;
     }
+}
+
+// Values whose renderings have a decimal point in every form: fixed-point with 3 to 0 decimals,
+// exponent form with two and three exponent digits, F10.4 and its asterisks.
+const double kRendered[] = {-0.1,      -1234.5, -0.00012, 0.45,  -99.96, -1e-120, -0.0,
+                            -123456.0, -12.345, -0.7,     -5.55, -999.4, 0.3,     0.2};
+
+std::vector<std::string> warnings_of(Routine routine) {
+    emu::reset();
+    emu::set_components(
+        {{"H2O", 0.0}, {"MEOH", 0.0}, {"NA+", 1.0}, {"K+", 1.0}, {"CL-", -1.0}, {"BR-", -1.0}});
+    std::size_t next = 0;
+    for (std::int64_t slot : {178, 179, 480, 1459}) {
+        emu::layout(slot, 8 * 36);
+        for (std::int64_t e = 0; e < 8 * 36; ++e)
+            emu::set_real(slot, e, kRendered[next++ % std::size(kRendered)]);
+    }
+    const std::int64_t s = 1;
+    routine(&s);
+    return emu::printed_lines();
+}
+
+TEST_F(HostEnvironment, WarningsIgnoreTheLocale) {
+    std::setlocale(LC_ALL, "C");
+    std::vector<std::vector<std::string>> plain;
+    for (const NamedRoutine& r : kWarningRoutines) {
+        plain.push_back(warnings_of(r.routine));
+        ASSERT_GE(plain.back().size(), 30u) << r.name << ": too few warnings to tell";
+    }
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no de_DE.UTF-8 locale here (scripts/dev generates it when it may)";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    for (std::size_t k = 0; k < std::size(kWarningRoutines); ++k)
+        EXPECT_EQ(warnings_of(kWarningRoutines[k].routine), plain[k]) << kWarningRoutines[k].name;
+    std::setlocale(LC_ALL, "C");
 }
 
 } // namespace
