@@ -146,7 +146,7 @@ Host decode(const std::uint8_t* data, std::size_t size) {
 // Element of the packed block for each visited pair: X then Y, within data set s's part.
 struct PackedPair {
     std::int64_t x, y;
-    bool molecule; // phase 2, the only one that may substitute
+    int phase; // 2 to 4; only phase 2 may substitute
 };
 
 std::vector<PackedPair> packed_pairs(const Host& h) {
@@ -162,7 +162,7 @@ std::vector<PackedPair> packed_pairs(const Host& h) {
                 if (h.kind[m] != 0 || h.kind[c] != 1 || h.kind[a] != 2) continue;
                 if (!h.num[m] || !h.num[c] || !h.num[a]) continue;
                 const std::int64_t e = ((h.num[m] - 1) * nc + (h.num[c] - 1)) * na + h.num[a] - 1;
-                out.push_back({q + e, e, true});
+                out.push_back({q + e, e, 2});
             }
     for (int kind : {1, 2}) {
         const std::int64_t n = kind == 1 ? nc : na;
@@ -174,7 +174,7 @@ std::vector<PackedPair> packed_pairs(const Host& h) {
                     if (!h.num[i] || !h.num[j] || !h.num[z] || h.num[i] == h.num[j]) continue;
                     const std::int64_t sub = region + (h.num[z] - 1) * n * (n - 1);
                     out.push_back({sub + off_diagonal(h.num[i], h.num[j], n),
-                                   sub + off_diagonal(h.num[j], h.num[i], n), false});
+                                   sub + off_diagonal(h.num[j], h.num[i], n), kind + 2});
                 }
     }
     return out;
@@ -255,6 +255,9 @@ Outcome run(const std::uint8_t* data, std::size_t size, int gate) {
                            " holds a value from neither side";
                 });
     };
+    // Negativity warnings per phase: one for each visited pair whose X was negative, as long as
+    // no two pairs share a word (so that every X is still the value before the call).
+    std::array<std::int64_t, 5> negative{};
     const std::int64_t n = h.n;
     std::vector<bool> visited(static_cast<std::size_t>(emu::block_words(r.pair_slot)));
     for (std::int64_t s = 0; s < h.sets(); ++s)
@@ -264,6 +267,7 @@ Outcome run(const std::uint8_t* data, std::size_t size, int gate) {
                 const std::int64_t ey = r.stride * (s * n * n + i * n + j) + r.field;
                 from_either(r.pair_slot, ex, ey, r.substitutes, "component pair");
                 visited[ex] = visited[ey] = true;
+                negative[1] += tobrix::fuzz::r(was(r.pair_slot, ex)) < 0.0;
             }
     for (std::int64_t e = 0; e < emu::block_words(r.pair_slot); ++e)
         require(visited[e] || now(r.pair_slot, e) == was(r.pair_slot, e), r.name,
@@ -271,17 +275,29 @@ Outcome run(const std::uint8_t* data, std::size_t size, int gate) {
 
     // Phases 2 to 4, for the pairs with valid numbers; nothing else in the block changes.
     const std::vector<PackedPair> pairs = packed_pairs(h);
-    std::vector<bool> touched(static_cast<std::size_t>(emu::block_words(r.packed_slot)));
+    std::vector<int> touched(static_cast<std::size_t>(emu::block_words(r.packed_slot)));
+    bool shared = false;
     for (std::int64_t s = 0; s < h.sets(); ++s)
         for (const PackedPair& p : pairs) {
             const std::int64_t base = s * h.length();
-            from_either(r.packed_slot, base + p.x, base + p.y, r.substitutes && p.molecule,
+            from_either(r.packed_slot, base + p.x, base + p.y, r.substitutes && p.phase == 2,
                         "packed pair");
-            touched[base + p.x] = touched[base + p.y] = true;
+            const bool seen = touched[base + p.x]++ > 0;
+            shared = touched[base + p.y]++ > 0 || seen || shared;
+            negative[p.phase] += tobrix::fuzz::r(was(r.packed_slot, base + p.x)) < 0.0;
         }
     for (std::int64_t e = 0; e < emu::block_words(r.packed_slot); ++e)
         require(touched[e] || now(r.packed_slot, e) == was(r.packed_slot, e), r.name, [&] {
             return "packed element " + std::to_string(e) + " of no visited pair changed";
+        });
+    std::array<std::int64_t, 5> asked{};
+    for (const emu::GateCall& g : emu::gate_calls())
+        if (g.number % 2 == 1) ++asked[(g.number + 1) / 2];
+    for (int phase = 1; phase <= 4; ++phase)
+        require(asked[phase] == negative[phase] || (phase > 1 && shared), r.name, [&] {
+            return std::to_string(asked[phase]) + " negativity warnings in phase " +
+                   std::to_string(phase) + ", " + std::to_string(negative[phase]) +
+                   " pairs with a negative first value";
         });
 
     if (gate == 1) {
