@@ -21,6 +21,10 @@
 #include "tobrix/tobrix.h"
 #include "tobrix_emu/emulator.h"
 
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 namespace emu = tobrix::emu;
 
 namespace {
@@ -80,6 +84,13 @@ const HostileCase kCases[] = {
      {kDenorm, -1.0, 0.0, 1.0},
      1e19,
      kDenorm},
+    // Subnormals beside zeros: a caller that flushes them to zero must not change what counts as
+    // zero or as given.
+    {"subnormals and zeros",
+     {kDenorm, 0.0, -kDenorm, -0.0, 0.0, 1e-310, 0.2},
+     {kDenorm, -1.0, 0.0, 1.0},
+     2.0,
+     1e-6},
 };
 
 void hostile_host(const HostileCase& c) {
@@ -135,17 +146,24 @@ std::string describe(const FpState& s) {
 }
 
 // The caller's environments: traps on for the exceptions a Fortran host traps, with another
-// rounding mode and harmless flags already raised; and traps off with every flag raised.
+// rounding mode and harmless flags already raised; traps off with every flag raised; and
+// subnormals flushed to zero, as a host built for fast arithmetic runs.
 struct Environment {
     const char* what;
     int traps, round, raised;
+    unsigned flush; // MXCSR bits: flush-to-zero 0x8000, denormals-are-zero 0x0040
 };
 
 const Environment kEnvironments[] = {
     {"trapping, rounding down", FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW, FE_DOWNWARD,
-     FE_INEXACT | FE_UNDERFLOW},
-    {"trapping, rounding toward zero", FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW, FE_TOWARDZERO, 0},
-    {"not trapping, rounding up, all flags raised", 0, FE_UPWARD, FE_ALL_EXCEPT},
+     FE_INEXACT | FE_UNDERFLOW, 0},
+    {"trapping, rounding toward zero", FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW, FE_TOWARDZERO, 0,
+     0},
+    {"not trapping, rounding up, all flags raised", 0, FE_UPWARD, FE_ALL_EXCEPT, 0},
+#if defined(__x86_64__)
+    {"trapping, subnormals flushed to zero", FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW, FE_TONEAREST,
+     0, 0x8040},
+#endif
 };
 
 sigjmp_buf trap_jump;
@@ -168,6 +186,9 @@ class HostEnvironment : public ::testing::Test {
         std::fesetenv(FE_DFL_ENV);
         std::fesetround(e.round);
         std::feraiseexcept(e.raised);
+#if defined(__x86_64__)
+        _mm_setcsr(_mm_getcsr() | e.flush);
+#endif
         struct sigaction trap {
         }, old{};
         trap.sa_handler = on_trap;
@@ -197,12 +218,13 @@ TEST_F(HostEnvironment, NoTrapAndEnvironmentRestored) {
                 ASSERT_TRUE(run_in(e, r.routine, kS, before, after)) << "trapped";
                 EXPECT_EQ(before, after)
                     << "found " << describe(before) << "\nleft  " << describe(after);
-                // The caller's rounding mode never reaches the results.
+                // The caller's rounding mode and flushing never reach the results.
                 const emu::Snapshot done = emu::snapshot();
                 if (reference.empty())
                     reference = done.store;
                 else
-                    EXPECT_TRUE(done.store == reference) << "results depend on the rounding mode";
+                    EXPECT_TRUE(done.store == reference)
+                        << "results depend on the caller's environment";
             }
         }
 }

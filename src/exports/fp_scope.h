@@ -2,7 +2,8 @@
 // with floating-point traps unmasked, and NaN parameters are legal input whose ordered
 // comparisons raise "invalid". The scope masks all exceptions, selects round-to-nearest for the
 // routine's arithmetic, and puts the caller's environment (rounding, masks and flags) back on the
-// way out.
+// way out. A host built for fast arithmetic may flush subnormals to zero; inside the scope they
+// are kept, so that the results do not depend on it (a flushed subnormal would count as zero).
 #pragma once
 
 #if defined(__x86_64__)
@@ -22,7 +23,7 @@ namespace tobrix::exports {
 class FpScope {
   public:
     FpScope() noexcept : saved_(_mm_getcsr()) {
-        _mm_setcsr((saved_ | kAllMasked) & ~(kRoundingBits | kFlags));
+        _mm_setcsr((saved_ | kAllMasked) & ~(kRoundingBits | kFlags | kFlush));
     }
     ~FpScope() { _mm_setcsr(saved_); }
     FpScope(const FpScope&) = delete;
@@ -32,6 +33,7 @@ class FpScope {
     static constexpr unsigned kFlags = 0x003f;        // exception flags
     static constexpr unsigned kAllMasked = 0x1f80;    // every exception masked
     static constexpr unsigned kRoundingBits = 0x6000; // 00: round to nearest
+    static constexpr unsigned kFlush = 0x8040;        // flush-to-zero, denormals-are-zero
     unsigned saved_;
 };
 
