@@ -82,7 +82,10 @@ inline void complete_pair(const PairBlock& b, std::int64_t ij, std::int64_t ji, 
                 if (missing(host::real_of(x), marker, test)) x = host::word_of(0.0);
                 if (missing(host::real_of(y), marker, test)) y = host::word_of(0.0);
             }
-            x = host::choose(host::is_zero(x) & !host::is_zero(y), y, x);
+            // Both tests evaluated, as integers (a logical and could branch on the first).
+            const unsigned take =
+                static_cast<unsigned>(host::is_zero(x)) & static_cast<unsigned>(!host::is_zero(y));
+            x = host::choose(take != 0, y, x);
             b.block.set_word(add(ij, c), x);
         }
         b.block.set_word(add(ji, c), x);
