@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "enrtl/species.h"
+#include "enrtl/kinds.h"
 #include "enrtl/store2.h"
 #include "host/choose.h"
 

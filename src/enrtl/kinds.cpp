@@ -1,4 +1,4 @@
-#include "enrtl/species.h"
+#include "enrtl/kinds.h"
 
 namespace tobrix::enrtl {
 
