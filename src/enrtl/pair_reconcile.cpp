@@ -46,13 +46,28 @@ class ListedMembers {
                 members_[end_[k]++] = {static_cast<std::int32_t>(x),
                                        static_cast<std::int32_t>(num)};
         }
+        for (int k = 0; k < kKinds; ++k) {
+            in_order_[k] = true;
+            for (std::int64_t p = begin_[k]; p < end_[k]; ++p)
+                in_order_[k] = in_order_[k] && members_[p].num == p - begin_[k] + 1;
+        }
     }
 
     // Calls f for the members of kind k from list position `from` on, in component order.
     template <class F> void each(Kind k, std::int64_t from, F&& f) const noexcept {
         const int i = static_cast<int>(k);
-        for (std::int64_t p = begin_[i] + from; p < end_[i]; ++p)
-            f(Visit{members_[p].x, members_[p].num, p - begin_[i] + 1});
+        for (std::int64_t p = begin_[i] + from; p < end_[i]; ++p) f(visit(k, p - begin_[i]));
+    }
+
+    // The members of kind k are numbered 1, 2, 3, ... in component order, as a sound host
+    // numbers them; their pairs then lie at fixed strides.
+    bool numbered_in_order(Kind k) const noexcept { return in_order_[static_cast<int>(k)]; }
+    std::int64_t count(Kind k) const noexcept {
+        return end_[static_cast<int>(k)] - begin_[static_cast<int>(k)];
+    }
+    Visit visit(Kind k, std::int64_t rank) const noexcept {
+        const Member m = members_[begin_[static_cast<int>(k)] + rank];
+        return {m.x, m.num, rank + 1};
     }
 
   private:
@@ -63,6 +78,7 @@ class ListedMembers {
     std::array<Member, kListCapacity> members_;
     std::int64_t begin_[kKinds];
     std::int64_t end_[kKinds];
+    bool in_order_[kKinds];
 };
 
 class ScannedMembers {
@@ -83,6 +99,10 @@ class ScannedMembers {
         }
     }
 
+    bool numbered_in_order(Kind) const noexcept { return false; }
+    std::int64_t count(Kind) const noexcept { return 0; }
+    Visit visit(Kind, std::int64_t) const noexcept { return {}; }
+
   private:
     host::Block charge_;
     host::Block index_[kKinds];
@@ -96,7 +116,22 @@ struct PairRule {
     const Site* asymmetry;
 };
 
-// The kept-value rule for the pair whose X lies at element ex and Y at ey of block b. who()
+// The kept-value rule on the examined value x and its counterpart y: X counts as set when it lies
+// more than t from the default (a NaN X never does), and two set values disagree when they lie
+// more than t apart; an unordered difference (a NaN) counts as more than t. No branch depends on
+// the outcome: from pair to pair it is as good as random, and a mispredicted branch costs more
+// than the rest of the pair.
+struct Judgement {
+    bool x_set;
+    bool disagree;
+};
+
+inline Judgement judge(double x, double y, double deflt, double t) noexcept {
+    const bool x_set = std::fabs(x - deflt) > t;
+    return {x_set, host::all_of(x_set, !(std::fabs(y - deflt) <= t), !(std::fabs(x - y) <= t))};
+}
+
+// Settles the pair whose X lies at element ex and Y at ey of block b, warning as due. who()
 // names the components for a warning; substitute() has the last word on the kept value.
 template <class Who, class Substitute>
 inline void settle(host::Block b, std::int64_t ex, std::int64_t ey, const PairRule& rule,
@@ -105,21 +140,85 @@ inline void settle(host::Block b, std::int64_t ex, std::int64_t ey, const PairRu
     const double x = host::real_of(wx);
     if (x < 0.0) [[unlikely]]
         issue_warning(*rule.negative, who(), set, x);
-    // Read after the gate has had its say; a NaN X is never counted as set.
-    const double t = host::tolerance();
-    const bool x_set = std::fabs(x - rule.deflt) > t;
-    // An unordered difference (a NaN) counts as more than t. No branch depends on whether X is
-    // set or the two disagree: from pair to pair that is as good as random, and a mispredicted
-    // branch costs more than the rest of the pair.
-    const double y = host::real_of(wy);
-    const bool disagree =
-        host::all_of(x_set, !(std::fabs(y - rule.deflt) <= t), !(std::fabs(x - y) <= t));
-    if (disagree && host::mode_word() != kQuietMode) [[unlikely]]
+    // Read after the gate has had its say.
+    const Judgement j = judge(x, host::real_of(wy), rule.deflt, host::tolerance());
+    if (j.disagree && host::mode_word() != kQuietMode) [[unlikely]]
         issue_warning(*rule.asymmetry, who(), set, x);
-    host::Word v = host::choose(x_set, wx, wy);
-    v = substitute(v);
+    const host::Word v = substitute(host::choose(j.x_set, wx, wy));
     b.set_word(ex, v);
     b.set_word(ey, v);
+}
+
+// Settles the pairs k = 0, 1, ... of a run, X at ex + k*dx and Y at ey + k*dy, as settle() does,
+// until one calls for a warning; returns its k, or count. Nothing in here calls the host back, so
+// the tolerance read once holds for the whole run.
+template <class Substitute>
+inline std::int64_t settle_quiet(host::Block b, std::int64_t ex, std::int64_t dx, std::int64_t ey,
+                                 std::int64_t dy, std::int64_t count, double deflt,
+                                 Substitute&& substitute) noexcept {
+    const double t = host::tolerance();
+    for (std::int64_t k = 0; k < count; ++k) {
+        const host::Word wx = b.word(ex), wy = b.word(ey);
+        const double x = host::real_of(wx);
+        const Judgement j = judge(x, host::real_of(wy), deflt, t);
+        if ((x < 0.0) | j.disagree) [[unlikely]]
+            return k;
+        const host::Word v = substitute(k, host::choose(j.x_set, wx, wy));
+        b.set_word(ex, v);
+        b.set_word(ey, v);
+        ex = wrap::add(ex, dx);
+        ey = wrap::add(ey, dy);
+    }
+    return count;
+}
+
+// The pairs of a run in order: the quiet ones in a tight loop, the others through settle().
+// who(k) names the components of pair k, substitute(k, v) has the last word on its kept value.
+template <class Who, class Substitute>
+void settle_run(host::Block b, std::int64_t ex, std::int64_t dx, std::int64_t ey, std::int64_t dy,
+                std::int64_t count, const PairRule& rule, std::int64_t set, Who&& who,
+                Substitute&& substitute) noexcept {
+    for (std::int64_t k = 0; k < count; ++k) {
+        const std::int64_t quiet = settle_quiet(
+            b, wrap::add(ex, wrap::mul(k, dx)), dx, wrap::add(ey, wrap::mul(k, dy)), dy, count - k,
+            rule.deflt, [&](std::int64_t q, host::Word v) { return substitute(k + q, v); });
+        k += quiet;
+        if (k == count) return;
+        settle(
+            b, wrap::add(ex, wrap::mul(k, dx)), wrap::add(ey, wrap::mul(k, dy)), rule, set,
+            [&] { return who(k); }, [&](host::Word v) { return substitute(k, v); });
+    }
+}
+
+// X and Y of a pair in the packed block, within the data set's part.
+struct Positions {
+    std::int64_t x, y;
+};
+
+// The innermost loop of phases 2 to 4: one pair for each member of kind `inner`, at the positions
+// that at(num) gives. Numbered in order, as a sound host numbers them, the pairs lie at fixed
+// strides and run through settle_run().
+template <class Members, class At, class Who, class Substitute>
+void settle_members(host::Block b, const Members& members, Kind inner, std::int64_t base, At&& at,
+                    const PairRule& rule, std::int64_t set, Who&& who,
+                    Substitute&& substitute) noexcept {
+    const auto kept = [&](std::int64_t, host::Word v) { return substitute(v); };
+    if (members.numbered_in_order(inner)) {
+        const std::int64_t count = members.count(inner);
+        if (count == 0) return;
+        const Positions first = at(1), second = count > 1 ? at(2) : first;
+        settle_run(
+            b, wrap::add(base, first.x), wrap::sub(second.x, first.x), wrap::add(base, first.y),
+            wrap::sub(second.y, first.y), count, rule, set,
+            [&](std::int64_t k) { return who(members.visit(inner, k)); }, kept);
+        return;
+    }
+    members.each(inner, 0, [&](const Visit v) {
+        const Positions p = at(v.num);
+        settle(
+            b, wrap::add(base, p.x), wrap::add(base, p.y), rule, set, [&] { return who(v); },
+            substitute);
+    });
 }
 
 // The blocks of one call, their offsets read once.
@@ -183,18 +282,16 @@ void component_pairs(const PairRoutine& r, host::Block block, const Substitution
     const std::int64_t column = wrap::mul(stride, n); // from (i, j) to (i, j + 1) for X
     const std::int64_t set = s + 1;
     for (std::int64_t i = 0; i + 1 < n; ++i) {
-        std::int64_t ex = wrap::add(first, wrap::mul(stride, wrap::add(wrap::mul(i + 1, n), i)));
-        std::int64_t ey = wrap::add(first, wrap::mul(stride, wrap::add(wrap::mul(i, n), i + 1)));
-        for (std::int64_t j = i + 1; j < n; ++j) {
-            settle(
-                block, ex, ey, rule, set,
-                [&] {
-                    return Subjects{{i, j, 0, 0}, 2};
-                },
-                [&](host::Word v) { return sub.pair(v, i, j); });
-            ex = wrap::add(ex, column);
-            ey = wrap::add(ey, stride);
-        }
+        const std::int64_t ex =
+            wrap::add(first, wrap::mul(stride, wrap::add(wrap::mul(i + 1, n), i)));
+        const std::int64_t ey =
+            wrap::add(first, wrap::mul(stride, wrap::add(wrap::mul(i, n), i + 1)));
+        settle_run(
+            block, ex, column, ey, stride, n - i - 1, rule, set,
+            [&](std::int64_t k) {
+                return Subjects{{i, i + 1 + k, 0, 0}, 2};
+            },
+            [&](std::int64_t k, host::Word v) { return sub.pair(v, i, i + 1 + k); });
     }
 }
 
@@ -208,19 +305,18 @@ void like_ion_pairs(host::Block block, const Members& members, const PackedSizes
     members.each(Like, 0, [&](const Visit first) {
         members.each(Like, first.next, [&](const Visit second) {
             if (first.num == second.num) return;
-            members.each(Counter, 0, [&](const Visit k) {
-                const std::int64_t px = packed_position(Mode, second.num, k.num, first.num, z);
-                const std::int64_t py = packed_position(Mode, first.num, k.num, second.num, z);
-                settle(
-                    block, wrap::add(base, px), wrap::add(base, py), rule, set,
-                    [&] {
-                        if constexpr (Like == Kind::cation)
-                            return Subjects{{first.x, k.x, second.x, k.x}, 4};
-                        else
-                            return Subjects{{k.x, first.x, k.x, second.x}, 4};
-                    },
-                    [](host::Word v) { return v; });
-            });
+            const auto at = [&](std::int64_t k) {
+                return Positions{packed_position(Mode, second.num, k, first.num, z),
+                                 packed_position(Mode, first.num, k, second.num, z)};
+            };
+            const auto who = [&](const Visit k) {
+                if constexpr (Like == Kind::cation)
+                    return Subjects{{first.x, k.x, second.x, k.x}, 4};
+                else
+                    return Subjects{{k.x, first.x, k.x, second.x}, 4};
+            };
+            settle_members(block, members, Counter, base, at, rule, set, who,
+                           [](host::Word v) { return v; });
         });
     });
 }
@@ -237,16 +333,13 @@ void packed_pairs(const PairRoutine& r, host::Block block, const Substitution& s
     members.each(Kind::molecule, 0, [&](const Visit m) {
         const auto substitute = [&](host::Word v) { return sub.molecule(v, m.x); };
         members.each(Kind::cation, 0, [&](const Visit c) {
-            members.each(Kind::anion, 0, [&](const Visit a) {
-                const std::int64_t px = packed_position(3, a.num, c.num, m.num, z);
-                const std::int64_t py = packed_position(4, c.num, a.num, m.num, z);
-                settle(
-                    block, wrap::add(base, px), wrap::add(base, py), molecule_rule, set,
-                    [&] {
-                        return Subjects{{m.x, c.x, a.x, 0}, 3};
-                    },
-                    substitute);
-            });
+            const auto at = [&](std::int64_t a) {
+                return Positions{packed_position(3, a, c.num, m.num, z),
+                                 packed_position(4, c.num, a, m.num, z)};
+            };
+            const auto who = [&](const Visit a) { return Subjects{{m.x, c.x, a.x, 0}, 3}; };
+            settle_members(block, members, Kind::anion, base, at, molecule_rule, set, who,
+                           substitute);
         });
     });
 
