@@ -50,17 +50,7 @@ TEST_F(Gm18, NothingToDo) {
     }
 }
 
-// One coefficient of the pair (0, 1), N = 2, in both modes; a second call changes nothing.
-// X(0, 1, c) is element 10 + c, X(1, 0, c) element 5 + c.
-struct PairCase {
-    const char* what;
-    std::int64_t slot;
-    std::int64_t c;
-    emu::Word ij, ji;   // before
-    emu::Word filled;   // both words after, mode 0
-    emu::Word mirrored; // both words after, mode 100
-};
-
+// In both modes; a second call changes nothing.
 const PairCase kPairCases[] = {
     {"zero filled from the other side", 189, 2, w(0.0), w(4.0), w(4.0), w(0.0)},
     {"given value wins", 189, 2, w(3.0), w(4.0), w(3.0), w(3.0)},
@@ -89,10 +79,7 @@ TEST_F(Gm18, PairCases) {
         for (std::int64_t mode : {0, 100}) {
             SCOPED_TRACE(testing::Message() << t.what << ", mode " << mode);
             host(2, 1, mode);
-            emu::set_word(t.slot, 10 + t.c, t.ij);
-            emu::set_word(t.slot, 5 + t.c, t.ji);
-            Words expected(20, 0);
-            expected[10 + t.c] = expected[5 + t.c] = mode == 100 ? t.mirrored : t.filled;
+            const Words expected = lay_out_pair_case(t, mode);
             run(1);
             EXPECT_EQ(emu::words(t.slot), expected);
             run(1);

@@ -101,16 +101,7 @@ TEST_F(Gm18a, Estimate) {
     }
 }
 
-// One coefficient of the pair (0, 1), N = 2, neutral components (no estimate).
-struct PairCase {
-    const char* what;
-    std::int64_t slot;
-    std::int64_t c;
-    emu::Word ij, ji;   // before
-    emu::Word filled;   // both words after, mode 0
-    emu::Word mirrored; // both words after, mode 100
-};
-
+// Neutral components, so no estimate is made.
 const PairCase kPairCases[] = {
     {"166 c0: marker filled", 166, 0, w(M), w(2.5), w(2.5), w(M)},
     {"166 c0: marker on the far side", 166, 0, w(2.5), w(M), w(2.5), w(2.5)},
@@ -131,10 +122,7 @@ TEST_F(Gm18a, PairCases) {
         for (std::int64_t mode : {0, 100}) {
             SCOPED_TRACE(testing::Message() << t.what << ", mode " << mode);
             host({0.0, 0.0}, kA, kB, 1, mode);
-            emu::set_word(t.slot, 10 + t.c, t.ij);
-            emu::set_word(t.slot, 5 + t.c, t.ji);
-            Words expected(20, 0);
-            expected[10 + t.c] = expected[5 + t.c] = mode == 100 ? t.mirrored : t.filled;
+            const Words expected = lay_out_pair_case(t, mode);
             run(1);
             EXPECT_EQ(emu::words(t.slot), expected);
         }

@@ -49,6 +49,26 @@ template <class Routine> void run_unchanged(Routine routine, std::int64_t s) {
     EXPECT_TRUE(emu::diff(before, emu::snapshot()).empty()) << "S = " << s;
 }
 
+// One coefficient c of the pair (0, 1) in a five-coefficient pair block of N = 2 components and
+// one data set: X(0, 1, c) is element 10 + c, X(1, 0, c) element 5 + c.
+struct PairCase {
+    const char* what;
+    std::int64_t slot;
+    std::int64_t c;
+    emu::Word ij, ji;   // before
+    emu::Word filled;   // both words after, mode 0
+    emu::Word mirrored; // both words after, mode 100
+};
+
+// Writes the case's two words into its block and returns the whole block expected after a call.
+inline Words lay_out_pair_case(const PairCase& t, std::int64_t mode) {
+    emu::set_word(t.slot, 10 + t.c, t.ij);
+    emu::set_word(t.slot, 5 + t.c, t.ji);
+    Words expected(20, 0);
+    expected[10 + t.c] = expected[5 + t.c] = mode == 100 ? t.mirrored : t.filled;
+    return expected;
+}
+
 inline constexpr std::int64_t kMostNegative = std::numeric_limits<std::int64_t>::min();
 
 } // namespace tobrix::test
