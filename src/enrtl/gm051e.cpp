@@ -1,6 +1,7 @@
 #include "enrtl/gm051e.h"
 
 #include "enrtl/pair_reconcile.h"
+#include "host/slots.h"
 
 namespace tobrix::enrtl {
 
@@ -17,9 +18,10 @@ constexpr Site kSites[8] = {
 };
 
 constexpr PairRoutine kGm051e{
-    .component_pairs = {.slot = 480, .stride = 8, .field = 2}, // NRTL(3) of each record
+    // NRTL(3) of each record.
+    .component_pairs = {.slot = host::slot::binary_nrtl, .stride = 8, .field = 2},
     .component_default = 0.3,
-    .packed_slot = 1459,
+    .packed_slot = host::slot::gmencn,
     .packed_default = 0.2,
     .sites = kSites,
     .substitution = nullptr,

@@ -1,7 +1,8 @@
 #include "enrtl/gm05_setup.h"
 
-#include "enrtl/store2.h"
+#include "common/wrapping.h"
 #include "host/host.h"
+#include "host/slots.h"
 
 namespace tobrix::enrtl {
 
@@ -25,9 +26,10 @@ void setup(const std::int64_t* s, std::int64_t* mode_cell, std::int64_t mode) no
         // components every section starts at its block's first word.
         const std::int64_t n = host::component_count();
         const std::int64_t first = n > 0 ? wrap::mul(n, set) : 0;
-        host::model05_setup(mode_cell, host::block(13).data() + first,
-                            host::block(28).data() + wrap::mul(3, first),
-                            host::block(1451).data() + first);
+        host::model05_setup(mode_cell, host::block(host::slot::charge).data() + first,
+                            host::block(host::slot::model05_three_word).data() +
+                                wrap::mul(3, first),
+                            host::block(host::slot::model05_one_word).data() + first);
     }
 }
 

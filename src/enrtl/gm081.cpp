@@ -1,6 +1,7 @@
 #include "enrtl/gm081.h"
 
 #include "enrtl/pair_reconcile.h"
+#include "host/slots.h"
 
 namespace tobrix::enrtl {
 
@@ -16,9 +17,9 @@ constexpr Site kSites[8] = {
 };
 
 constexpr PairRoutine kGm081{
-    .component_pairs = {.slot = 178, .stride = 1, .field = 0},
+    .component_pairs = {.slot = host::slot::gmelcm, .stride = 1, .field = 0},
     .component_default = 0.3,
-    .packed_slot = 179,
+    .packed_slot = host::slot::gmelcn,
     .packed_default = 0.2,
     .sites = kSites,
     .substitution = nullptr,

@@ -1,6 +1,7 @@
 #include "enrtl/gm081e.h"
 
 #include "enrtl/pair_reconcile.h"
+#include "host/slots.h"
 
 namespace tobrix::enrtl {
 
@@ -16,13 +17,16 @@ constexpr Site kSites[8] = {
 };
 
 // Both defaults are matched in both phases.
-constexpr DefaultSubstitution kToOneTenth{
-    .switches = {71, 74}, .matches = {0.3, 0.2}, .slot = 360, .value = 0.1};
+constexpr DefaultSubstitution kToOneTenth{.switches = {71, 74},
+                                          .matches = {0.3, 0.2},
+                                          .slot = host::slot::substitution_values,
+                                          .value = 0.1};
 
 constexpr PairRoutine kGm081e{
-    .component_pairs = {.slot = 480, .stride = 8, .field = 2}, // NRTL(3) of each record
+    // NRTL(3) of each record.
+    .component_pairs = {.slot = host::slot::binary_nrtl, .stride = 8, .field = 2},
     .component_default = 0.3,
-    .packed_slot = 179,
+    .packed_slot = host::slot::gmelcn,
     .packed_default = 0.2,
     .sites = kSites,
     .substitution = &kToOneTenth,

@@ -9,8 +9,10 @@
 #include <array>
 #include <cstdint>
 
+#include "common/wrapping.h"
 #include "enrtl/store2.h"
 #include "host/host.h"
+#include "host/slots.h"
 
 namespace tobrix::enrtl {
 
@@ -23,7 +25,8 @@ inline Kind kind_of(double charge) noexcept {
 }
 
 inline constexpr std::int64_t index_slot(Kind k) noexcept {
-    constexpr std::int64_t slots[kKinds] = {182, 181, 180};
+    constexpr std::int64_t slots[kKinds] = {host::slot::molecule_index, host::slot::cation_index,
+                                            host::slot::anion_index};
     return slots[static_cast<int>(k)];
 }
 

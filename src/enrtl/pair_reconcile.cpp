@@ -5,7 +5,8 @@
 
 #include "enrtl/kinds.h"
 #include "enrtl/store2.h"
-#include "host/choose.h"
+#include "host/branch_free.h"
+#include "host/slots.h"
 
 namespace tobrix::enrtl {
 
@@ -128,7 +129,8 @@ struct Judgement {
 
 inline Judgement judge(double x, double y, double deflt, double t) noexcept {
     const bool x_set = std::fabs(x - deflt) > t;
-    return {x_set, host::all_of(x_set, !(std::fabs(y - deflt) <= t), !(std::fabs(x - y) <= t))};
+    return {x_set,
+            host::all_evaluated(x_set, !(std::fabs(y - deflt) <= t), !(std::fabs(x - y) <= t))};
 }
 
 // Settles the pair whose X lies at element ex and Y at ey of block b, warning as due. who()
@@ -363,7 +365,7 @@ void every_data_set(const PairRoutine& r, const Blocks& b, const Members& member
 
 void reconcile_pairs(const PairRoutine& r, const std::int64_t* s) noexcept {
     const std::int64_t n = host::component_count();
-    const host::Block charge = host::block(13);
+    const host::Block charge = host::block(host::slot::charge);
     const SpeciesCounts counts = count_species(charge, n);
     write_size_cells(counts);
     const std::int64_t sets = *s;

@@ -11,24 +11,14 @@
 
 #include <cstdint>
 
+#include "common/wrapping.h"
+
 namespace tobrix::enrtl {
 
 // Sizes as held in the size cells: NM, NC, NA, R1, R2, R3.
 struct PackedSizes {
     std::int64_t nm, nc, na, r1, r2, r3;
 };
-
-namespace wrap {
-constexpr std::int64_t add(std::int64_t a, std::int64_t b) noexcept {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
-}
-constexpr std::int64_t sub(std::int64_t a, std::int64_t b) noexcept {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
-}
-constexpr std::int64_t mul(std::int64_t a, std::int64_t b) noexcept {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) * static_cast<std::uint64_t>(b));
-}
-} // namespace wrap
 
 // Ordered pairs of distinct members of a kind with n members (0 when n <= 0).
 constexpr std::int64_t ordered_pairs(std::int64_t n) noexcept {

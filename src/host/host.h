@@ -5,6 +5,7 @@
 // is valid for its N components and S data sets, so nothing here checks them.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -64,8 +65,9 @@ inline bool debug_switch(std::int64_t word) noexcept {
     return KEL_DBGOUT[word] != 0;
 }
 
+// The delimiter is the first byte of its word in memory order, as the characters of an ID are.
 inline char delimiter() noexcept {
-    return static_cast<char>(static_cast<std::uint64_t>(KEL_ERRTWO[15]) & 0xff);
+    return std::bit_cast<std::array<char, 8>>(KEL_ERRTWO[15])[0];
 }
 
 // Component x's ID: two words, four characters in the first four bytes of each.

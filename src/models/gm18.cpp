@@ -4,9 +4,10 @@
 #include <array>
 #include <cstddef>
 
-#include "enrtl/store2.h"
-#include "host/choose.h"
+#include "common/wrapping.h"
+#include "host/branch_free.h"
 #include "host/host.h"
+#include "host/slots.h"
 #include "models/pair_fill.h"
 #include "models/tiles.h"
 
@@ -14,10 +15,15 @@ namespace tobrix::models {
 
 namespace {
 
-constexpr std::array<PairSlot, 6> kPairSlots{
-    {{188, true}, {189, false}, {190, false}, {191, false}, {194, true}, {192, false}}};
+// Coefficient 0 of the first and the fifth (slots 188 and 194) is tested against the marker.
+constexpr std::array<PairSlot, 6> kPairSlots{{{host::slot::gm18_pairs[0], true},
+                                              {host::slot::gm18_pairs[1], false},
+                                              {host::slot::gm18_pairs[2], false},
+                                              {host::slot::gm18_pairs[3], false},
+                                              {host::slot::gm18_pairs[4], true},
+                                              {host::slot::gm18_pairs[5], false}}};
 constexpr PairRule kPairRule{MarkerTest::at_or_above, false};
-constexpr std::array<std::int64_t, 5> kTripleSlots{193, 778, 779, 780, 781};
+constexpr std::array<std::int64_t, 5> kTripleSlots = host::slot::gm18_triples;
 
 // One triple i <= j <= k of one block, at its six positions in the order of the rule (repeats
 // included): unless all six are given or none is, the first given one goes to all six.
@@ -52,7 +58,7 @@ void complete_triple(host::Block b, std::int64_t e1, std::int64_t e2, std::int64
 constexpr std::int64_t kTile = 16;
 
 void complete_triples(host::Block b, std::int64_t n, std::int64_t s) noexcept {
-    using namespace enrtl::wrap;
+    using namespace wrap;
     const std::int64_t n2 = mul(n, n), base = mul(mul(n2, n), s);
     for (std::int64_t ti = 0, i_end; ti < n; ti = i_end) {
         i_end = tile_end(ti, n, kTile);

@@ -3,14 +3,19 @@
 #include <array>
 
 #include "host/host.h"
+#include "host/slots.h"
 #include "models/pair_fill.h"
 
 namespace tobrix::models {
 
 namespace {
 
-constexpr std::array<PairSlot, 5> kPairSlots{
-    {{166, true}, {167, false}, {168, false}, {169, false}, {171, false}}};
+// Coefficient 0 of the first (slot 166) is tested against the marker.
+constexpr std::array<PairSlot, 5> kPairSlots{{{host::slot::gm18a_pairs[0], true},
+                                              {host::slot::gm18a_pairs[1], false},
+                                              {host::slot::gm18a_pairs[2], false},
+                                              {host::slot::gm18a_pairs[3], false},
+                                              {host::slot::gm18a_pairs[4], false}}};
 constexpr PairRule kPairRule{MarkerTest::exact, true};
 
 // The model's correlation constants are single-precision literals; their widened values enter
@@ -32,9 +37,9 @@ void gm18a(const std::int64_t* s) noexcept {
     const std::array<PairBlock, 5> pairs = pair_blocks(kPairSlots);
     const host::Block x166 = pairs[0].block;
     const host::Block x167 = pairs[1].block;
-    const host::Block a = host::block(165);
-    const host::Block b = host::block(170);
-    const host::Block charge = host::block(13);
+    const host::Block a = host::block(host::slot::gm18a_estimate_a);
+    const host::Block b = host::block(host::slot::gm18a_estimate_b);
+    const host::Block charge = host::block(host::slot::charge);
 
     const auto estimate = [&](std::int64_t i, std::int64_t j, std::int64_t ij, std::int64_t ji) {
         if (x166.real(ij) != marker || x166.real(ji) != marker) return;

@@ -4,9 +4,10 @@
 #include <array>
 #include <cmath>
 
-#include "enrtl/store2.h"
-#include "host/choose.h"
+#include "common/wrapping.h"
+#include "host/branch_free.h"
 #include "host/host.h"
+#include "host/slots.h"
 #include "models/tiles.h"
 
 namespace tobrix::models {
@@ -26,7 +27,8 @@ constexpr double kDefault206Other = 0.0;
 constexpr double kDefault205 = 1.0;
 constexpr double kSource213Factor = 2.0;
 
-constexpr std::array<std::int64_t, 2> kPairSlots{204, 207};
+constexpr std::array<std::int64_t, 2> kPairSlots{host::slot::gmsa81_pair_p,
+                                                 host::slot::gmsa81_pair_q};
 
 // Both words of the pair take a (b when a is missing), and 0.0 when both are missing.
 void symmetrise(host::Block block, std::int64_t a, std::int64_t b, double marker) noexcept {
@@ -46,7 +48,7 @@ void symmetrise(host::Block block, std::int64_t a, std::int64_t b, double marker
 constexpr std::int64_t kTile = 32;
 
 void symmetrise_all(host::Block block, std::int64_t n, std::int64_t first, double marker) noexcept {
-    using namespace enrtl::wrap;
+    using namespace wrap;
     for (std::int64_t ti = 0, i_end; ti < n; ti = i_end) {
         i_end = tile_end(ti, n, kTile);
         for (std::int64_t tj = ti, j_end; tj < n; tj = j_end) {
@@ -70,15 +72,15 @@ void gmsa81(const std::int64_t* s) noexcept {
     if (sets <= 0) return;
     const std::int64_t n = host::component_count();
     const double marker = host::marker();
-    const host::Block charge = host::block(13);
-    const host::Block source213 = host::block(364);
-    const host::Block b205 = host::block(205);
-    const host::Block b206 = host::block(206);
-    const host::Block b212 = host::block(212);
-    const host::Block b213 = host::block(213);
+    const host::Block charge = host::block(host::slot::charge);
+    const host::Block source213 = host::block(host::slot::gmsa81_source_b);
+    const host::Block b205 = host::block(host::slot::gmsa81_five_coefficient);
+    const host::Block b206 = host::block(host::slot::gmsa81_component_c);
+    const host::Block b212 = host::block(host::slot::gmsa81_component_a);
+    const host::Block b213 = host::block(host::slot::gmsa81_component_b);
     const std::array<host::Block, 2> pairs{host::block(kPairSlots[0]), host::block(kPairSlots[1])};
 
-    using namespace enrtl::wrap;
+    using namespace wrap;
     for (std::int64_t set = 0; set < sets; ++set) {
         const std::int64_t first = mul(n, set);
         const std::int64_t first_pair = mul(mul(n, n), set);

@@ -18,8 +18,8 @@
 #include <span>
 #include <utility>
 
-#include "enrtl/store2.h"
-#include "host/choose.h"
+#include "common/wrapping.h"
+#include "host/branch_free.h"
 #include "host/host.h"
 #include "models/tiles.h"
 
@@ -49,7 +49,7 @@ struct PairRule {
 // Element of coefficient 0 of the ordered pair (p, q) in data set s.
 inline std::int64_t pair_element(std::int64_t n, std::int64_t s, std::int64_t p,
                                  std::int64_t q) noexcept {
-    using namespace enrtl::wrap;
+    using namespace wrap;
     return mul(5, add(mul(n, add(mul(n, s), q)), p));
 }
 
@@ -73,7 +73,7 @@ inline bool missing(double v, double marker, MarkerTest test) noexcept {
 // the elements of coefficient 0 of (i, j) and (j, i).
 inline void complete_pair(const PairBlock& b, std::int64_t ij, std::int64_t ji, double marker,
                           MarkerTest test, bool fill) noexcept {
-    using enrtl::wrap::add;
+    using wrap::add;
     for (std::int64_t c = 0; c < 5; ++c) {
         host::Word x = b.block.word(add(ij, c));
         if (fill) {

@@ -18,9 +18,9 @@ inline Word choose(bool take, Word yes, Word no) noexcept {
     return static_cast<Word>(n ^ ((n ^ y) & mask));
 }
 
-// Every part of a condition evaluated, and one branch on the whole: left to itself the optimiser
-// tests the parts one by one, each a branch on values as good as random.
-inline bool all_of(bool a, bool b, bool c) noexcept {
+// a && b && c with every part evaluated, and one branch on the whole: left to itself the
+// optimiser tests the parts one by one, each a branch on values as good as random.
+inline bool all_evaluated(bool a, bool b, bool c) noexcept {
     unsigned v = static_cast<unsigned>(a) & static_cast<unsigned>(b) & static_cast<unsigned>(c);
     asm("" : "+r"(v));
     return v != 0;
