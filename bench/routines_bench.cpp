@@ -4,10 +4,14 @@
 // pass that reads every word of the same blocks and writes it back in storage order. Each
 // iteration restores the routine's input state, times that pass, restores again and times one
 // call, so both start from the same cache state and every call does its full work. The counters:
-//   words        words the routine must read or write
-//   ns_per_word  time per call / words
-//   baseline_ns  time of the memory pass over the routine's blocks
-//   vs_baseline  time per call / time of the memory pass
+//   words           words the routine must read or write
+//   ns_per_word     time per call / words
+//   GBps            words * 8 bytes / time per call
+//   baseline_ns     time of the memory pass over the routine's blocks
+//   baseline_words  words of those blocks (every word the routine could touch)
+//   baseline_ns_per_word, baseline_GBps  the same for the pass over its own words
+//   vs_baseline     time per call / time of the memory pass
+// A pass reads and writes each word once: its traffic is twice the bytes that GBps counts.
 // The gate answers 0 and about one pair in 700 warns, so the host's message path stays a small
 // part of the time. TOBRIX_STORE2 touches no store word: it is measured filling a table with the
 // position of every element of one data set's packed block, against a pass over that table.
@@ -32,8 +36,8 @@ namespace tb = tobrix::bench;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kSizes[] = {12, 60, 240};
-// Routines with N^3 blocks are measured at N = 120 as well: at N = 240 their blocks need more
-// words than the emulator's store holds (those runs are reported as skipped).
+// Routines with N^3 blocks are measured at N = 120 as well. With four data sets their blocks
+// need more words at N = 240 than the emulator's store holds: that run is reported as skipped.
 constexpr std::int64_t kCubicSizes[] = {12, 60, 120, 240};
 constexpr std::int64_t kDataSets[] = {1, 4};
 
@@ -53,12 +57,25 @@ void memory_pass(const std::vector<tb::StoreRange>& blocks) {
     benchmark::ClobberMemory();
 }
 
-void report(benchmark::State& st, std::int64_t words, double routine, double baseline) {
+std::int64_t total_words(const std::vector<tb::StoreRange>& blocks) {
+    std::int64_t words = 0;
+    for (const tb::StoreRange& r : blocks) words += r.words;
+    return words;
+}
+
+// routine and baseline: seconds summed over the iterations.
+void report(benchmark::State& st, std::int64_t words, std::int64_t pass_words, double routine,
+            double baseline) {
     using benchmark::Counter;
-    st.counters["words"] = static_cast<double>(words);
-    st.counters["ns_per_word"] =
-        Counter(routine * 1e9 / static_cast<double>(words), Counter::kAvgIterations);
+    const double w = static_cast<double>(words), pw = static_cast<double>(pass_words);
+    const double calls = static_cast<double>(st.iterations());
+    st.counters["words"] = w;
+    st.counters["ns_per_word"] = Counter(routine * 1e9 / w, Counter::kAvgIterations);
+    st.counters["GBps"] = w * 8 * calls / routine / 1e9;
     st.counters["baseline_ns"] = Counter(baseline * 1e9, Counter::kAvgIterations);
+    st.counters["baseline_words"] = pw;
+    st.counters["baseline_ns_per_word"] = Counter(baseline * 1e9 / pw, Counter::kAvgIterations);
+    st.counters["baseline_GBps"] = pw * 8 * calls / baseline / 1e9;
     st.counters["vs_baseline"] = routine / baseline;
 }
 
@@ -99,7 +116,7 @@ void measure(benchmark::State& st, const tb::HostCase& c) {
         st.SetIterationTime(t);
     }
     // A routine that only hands sections to the sibling touches no word: no limit to compare.
-    if (words > 0) report(st, words, in_routine, in_pass);
+    if (words > 0) report(st, words, total_words(blocks), in_routine, in_pass);
 }
 
 // Two positions per pair, in the electrolyte routines' visiting order: L calls per data set.
@@ -146,7 +163,7 @@ void measure_store2(benchmark::State& st) {
         in_routine += t;
         st.SetIterationTime(t);
     }
-    report(st, len, in_routine, in_pass);
+    report(st, len, total_words(blocks), in_routine, in_pass);
 }
 
 // Back-to-back calls at N = 3: after the first call the state is the routine's fixed point,

@@ -19,7 +19,10 @@ namespace tobrix::emu {
 
 using Word = std::int64_t;
 
-inline constexpr std::int64_t kStoreWords = std::int64_t{1} << 24;
+// 1 GiB of zero-initialised storage: the kernel commits a page only when it is first touched, so a
+// small host state costs no more than it would in a small store, and GM18's N^3 blocks fit at
+// N = 240 (five blocks of 13.8M words).
+inline constexpr std::int64_t kStoreWords = std::int64_t{1} << 27;
 inline constexpr std::int64_t kSlots = 2048;
 inline constexpr std::int64_t kGuardWords = 4;
 inline constexpr Word kGuard = static_cast<Word>(0x7FF4'DEAD'BEEF'0BADull); // a signalling NaN
