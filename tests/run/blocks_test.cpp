@@ -7,9 +7,10 @@
 #include <string>
 
 #include "blocks.h"
+#include "result.h"
 #include "tobrix/tobrix.h"
 
-namespace run = tobrix::run;
+namespace run = tobrix::engine;
 
 namespace {
 
@@ -56,12 +57,12 @@ TEST_P(PackedNames, AgreeWithTheLibrary) {
             const auto x = run::describe(gmelcn, s * l + first, c, n);
             const auto y = run::describe(gmelcn, s * l + second, c, n);
             ASSERT_TRUE(x && y);
-            EXPECT_EQ(x->label, label);
+            EXPECT_EQ(run::sides_label(x->element.sides), label);
             EXPECT_TRUE(x->examined);
             EXPECT_FALSE(y->examined);
             EXPECT_EQ(x->partner, s * l + second);
             EXPECT_EQ(y->partner, s * l + first);
-            EXPECT_EQ(x->data_set, s + 1);
+            EXPECT_EQ(x->element.data_set, s + 1);
         }
         EXPECT_TRUE(seen.insert(first).second && seen.insert(second).second) << label;
     };
@@ -74,7 +75,7 @@ TEST_P(PackedNames, AgreeWithTheLibrary) {
                 const std::int64_t x = store2(3, an, cat, m, c), y = store2(4, cat, an, m, c);
                 EXPECT_EQ(run::packed_molecule_first(c, m, cat, an), x);
                 EXPECT_EQ(run::packed_molecule_second(c, m, cat, an), y);
-                expect(x, y, n.ids[n.molecules[m - 1]] + "-" + el(cat, an));
+                expect(x, y, n.ids[n.molecules[m - 1]] + " / " + el(cat, an));
             }
     for (std::int64_t c1 = 1; c1 <= k.nc; ++c1)
         for (std::int64_t c2 = c1 + 1; c2 <= k.nc; ++c2)
@@ -82,7 +83,7 @@ TEST_P(PackedNames, AgreeWithTheLibrary) {
                 const std::int64_t x = store2(2, c2, an, c1, c), y = store2(2, c1, an, c2, c);
                 EXPECT_EQ(run::packed_common_anion(c, an, c1, c2), x);
                 EXPECT_EQ(run::packed_common_anion(c, an, c2, c1), y);
-                expect(x, y, el(c1, an) + "-" + el(c2, an));
+                expect(x, y, el(c1, an) + " / " + el(c2, an));
             }
     for (std::int64_t a1 = 1; a1 <= k.na; ++a1)
         for (std::int64_t a2 = a1 + 1; a2 <= k.na; ++a2)
@@ -90,7 +91,7 @@ TEST_P(PackedNames, AgreeWithTheLibrary) {
                 const std::int64_t x = store2(1, a2, cat, a1, c), y = store2(1, a1, cat, a2, c);
                 EXPECT_EQ(run::packed_common_cation(c, cat, a1, a2), x);
                 EXPECT_EQ(run::packed_common_cation(c, cat, a2, a1), y);
-                expect(x, y, el(cat, a1) + "-" + el(cat, a2));
+                expect(x, y, el(cat, a1) + " / " + el(cat, a2));
             }
     // Every element of a data set's part belongs to exactly one visited pair.
     EXPECT_EQ(static_cast<std::int64_t>(seen.size()), l);

@@ -11,7 +11,10 @@ shift
 out=$(mktemp)
 err=$(mktemp)
 trap 'rm -f "$out" "$err" "$out.2"' EXIT
-"$@" >"$out" 2>"$err"
+# The JSON names the loaded library by its path, which lies in the build tree: shown as BUILD.
+build=$(cd "$(dirname "$1")/.." && pwd)
+run() { "$@" 2>"$err" | sed "s|$build/|BUILD/|g"; return "${PIPESTATUS[0]}"; }
+run "$@" >"$out"
 rc=$?
 if [ $rc -ne 0 ]; then
     echo "exit code $rc, expected 0"
@@ -20,7 +23,7 @@ if [ $rc -ne 0 ]; then
 fi
 if [ -s "$err" ]; then echo "unexpected output on stderr:"; cat "$err"; exit 1; fi
 if [ $twice -eq 1 ]; then
-    "$@" >"$out.2" 2>/dev/null
+    run "$@" >"$out.2"
     if ! cmp -s "$out" "$out.2"; then
         echo "a second run printed something else:"
         diff "$out" "$out.2"

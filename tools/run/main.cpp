@@ -1,6 +1,7 @@
 // tobrix-run: lays out a host state from a case file, runs the library's routines on it as the
 // host would, and reports the warnings, every changed word and where each pair's value came
-// from. Without a case file it runs the built-in example.
+// from. Without a case file it runs the built-in example. This file only reads the command line
+// and picks a renderer; the engine does the work.
 //
 // Exit codes: 0 done; 2 bad input (the case file, or an option); 3 the library cannot be loaded
 // or lacks a routine the case names.
@@ -15,18 +16,33 @@
 #include <CLI/CLI.hpp>
 
 #include "builtin_case.h"
-#include "case_file.h"
-#include "library.h"
-#include "report.h"
+#include "engine.h"
+#include "json_report.h"
+#include "library_path.h"
+#include "text_report.h"
 
+namespace engine = tobrix::engine;
 namespace run = tobrix::run;
 
 namespace {
 
-int bad_input(const std::string& source, const run::BadInput& e) {
-    std::cerr << "tobrix-run: " << source << ": " << (e.path.empty() ? "" : e.path + ": ") << e.what
-              << "\n";
+int bad_input(const std::string& line) {
+    std::cerr << "tobrix-run: " << line << "\n";
     return 2;
+}
+
+// The case's text; throws BadInput.
+std::string read_text(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw engine::BadInput(path, "", "cannot read the case file: it is a directory");
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    if (in) all << in.rdbuf();
+    if (!in || in.bad())
+        throw engine::BadInput(path, "",
+                               std::string("cannot read the case file: ") + std::strerror(errno));
+    return all.str();
 }
 
 } // namespace
@@ -50,43 +66,29 @@ int main(int argc, char** argv) {
     }
 
     const bool builtin = case_path.empty();
-    const std::string source = builtin ? std::string(run::kBuiltinName) : case_path;
-    std::string text;
-    if (builtin) {
-        text = std::string(run::kBuiltinCase);
-    } else {
-        std::error_code ec;
-        if (std::filesystem::is_directory(case_path, ec))
-            return bad_input(source, {"", "cannot read the case file: it is a directory"});
-        std::ifstream in(case_path, std::ios::binary);
-        std::ostringstream all;
-        if (in) all << in.rdbuf();
-        if (!in || in.bad())
-            return bad_input(
-                source, {"", std::string("cannot read the case file: ") + std::strerror(errno)});
-        text = all.str();
-    }
-
-    run::Case c;
+    engine::Case c;
+    engine::RunOptions options;
+    // The built-in example shows whatever the library holds; a case file asks for its routines
+    // and gets them all or an error.
+    options.skip_missing = builtin;
     try {
-        c = run::parse_case(text);
-        if (!gate.empty()) c.gate = run::parse_gate(gate);
-    } catch (const run::BadInput& e) {
-        return bad_input(e.path == "--gate" ? "--gate" : source,
-                         e.path == "--gate" ? run::BadInput{"", e.what} : e);
+        c = builtin ? engine::read_case(run::kBuiltinCase, std::string(run::kBuiltinName))
+                    : engine::read_case(read_text(case_path), case_path);
+        if (!gate.empty()) options.gate = engine::parse_gate(gate);
+    } catch (const engine::BadInput& e) {
+        return bad_input(e.what());
     }
 
     try {
-        const run::Library library(library_path);
-        // The built-in example shows whatever the library holds; a case file asks for its
-        // routines and gets them all or an error.
-        const run::Run result = run::run_case(c, library, source, builtin);
+        const engine::Library library(library_path.empty() ? run::default_library_path()
+                                                           : library_path);
+        const engine::Result result = engine::run_case(c, library, options);
         if (as_json)
             std::cout << run::to_json(result).dump(2) << "\n";
         else
             run::print_text(result, std::cout);
-    } catch (const run::LoadFailure& e) {
-        std::cerr << "tobrix-run: " << e.what << "\n";
+    } catch (const engine::LoadFailure& e) {
+        std::cerr << "tobrix-run: " << e.what() << "\n";
         return 3;
     }
     return 0;

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tobrix::run {
+#include "element.h"
+
+namespace tobrix::engine {
 
 // Species counts of a case. Kinds follow the charge: exactly 0 a molecule, below 0 an anion,
 // any other value a cation.
@@ -58,7 +60,7 @@ enum class Fill { Default, PerComponent, Estimate };
 
 struct BlockInfo {
     std::int64_t slot;
-    const char* name; // the name users see, or nullptr for "slot N"
+    const char* name; // the name users see and cases use
     Shape shape;
     Start start;
     Missing missing;
@@ -72,6 +74,7 @@ const BlockInfo* find_block(std::int64_t slot);
 // A block named in a case ("GMELCM", "GMELCN", "GMENCN", "NRTL(3)") and the slot it lives in.
 std::optional<std::int64_t> named_block_slot(std::string_view name);
 std::string block_name(const BlockInfo& b);
+bool has_data_sets(const BlockInfo& b);
 
 std::int64_t block_words(const BlockInfo& b, const Counts& c);
 // The same, without overflow, for the size checks made before anything is laid out.
@@ -79,11 +82,9 @@ __int128 block_words_wide(const BlockInfo& b, const Counts& c);
 double start_value(const BlockInfo& b, std::int64_t e, double marker);
 bool not_given(const BlockInfo& b, std::int64_t e, double v, double marker, double tolerance);
 
-// What a reader is told about one element of a block.
-struct Item {
-    std::string block;                      // "GMELCN", "NRTL(5)", "slot 188"
-    std::string label;                      // "H2O-(NA+ CL-)", "H2O-MEOH coefficient 2", "NA+"
-    std::int64_t data_set = 0;              // from 1; 0 for blocks without data sets
+// One element of a block, named, and the other words its value may have come from.
+struct Described {
+    Element element;
     std::int64_t partner = -1;              // element holding the other direction of the pair
     bool examined = false;                  // the direction that the routines examine first
     std::vector<std::int64_t> permutations; // the other words of a triple
@@ -96,8 +97,8 @@ struct Names {
 };
 
 // nullopt when the element cannot be named (it lies past the layout for N and S).
-std::optional<Item> describe(const BlockInfo& b, std::int64_t e, const Counts& c,
-                             const Names& names);
+std::optional<Described> describe(const BlockInfo& b, std::int64_t e, const Counts& c,
+                                  const Names& names);
 
 // Packed-block positions of a named pair, within one data set's part (numbers count from 1).
 std::int64_t packed_molecule_first(const Counts& c, std::int64_t m, std::int64_t cat,
@@ -109,4 +110,4 @@ std::int64_t packed_common_anion(const Counts& c, std::int64_t an, std::int64_t 
 std::int64_t packed_common_cation(const Counts& c, std::int64_t cat, std::int64_t row,
                                   std::int64_t col); // (c a_row)-(c a_col), region 4
 
-} // namespace tobrix::run
+} // namespace tobrix::engine

@@ -1,22 +1,20 @@
-// Loads libtobrix.so as a host does and finds its routines by name.
+// Loads libtobrix.so as a host does (dlopen) and finds its routines by name. Any number of
+// Library objects may exist; each holds its own handle.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace tobrix::run {
+#include "errors.h"
+
+namespace tobrix::engine {
 
 using ModelRoutine = void (*)(const std::int64_t*);
 
-// A library that could not be loaded, or lacks a routine.
-struct LoadFailure {
-    std::string what;
-};
-
 class Library {
   public:
-    // `path` empty: the library next to this program, else in the install layout's library
-    // directory relative to it. Throws LoadFailure.
+    // Loads the library at `path` (a path without a slash is taken relative to the working
+    // directory, never searched for). Throws LoadFailure.
     explicit Library(std::string path);
     ~Library();
     Library(const Library&) = delete;
@@ -25,6 +23,7 @@ class Library {
     const std::string& path() const { return path_; }
     // nullptr when the library lacks the routine.
     ModelRoutine find(const std::string& name) const;
+    // The LoadFailure message for a routine that find() did not find.
     std::string missing_reason(const std::string& name) const;
 
   private:
@@ -32,4 +31,4 @@ class Library {
     void* handle_ = nullptr;
 };
 
-} // namespace tobrix::run
+} // namespace tobrix::engine

@@ -1,6 +1,6 @@
-// A case: the host state that tobrix-run lays out and the routines it runs, read from JSON.
-// Everything is checked here, sizes included, so that laying out never fails and the library
-// always gets a host state that keeps the host's guarantees.
+// A case, read and checked: the host state that the engine lays out and the routines it runs.
+// Everything is checked when the case is read, sizes included, so that laying out never fails and
+// the library always gets a host state that keeps the host's guarantees.
 #pragma once
 
 #include <cstdint>
@@ -12,18 +12,13 @@
 #include "blocks.h"
 #include "routines.h"
 
-namespace tobrix::run {
-
-// A case that cannot be run: where in the file, and what is wrong.
-struct BadInput {
-    std::string path; // JSON path, "$.blocks.GMELCN[2].pair[1]"; empty for malformed JSON
-    std::string what;
-};
+namespace tobrix::engine {
 
 // Which warnings the message gate lets through.
 struct GatePolicy {
     enum class Kind { Yes, No, Numbers } kind = Kind::Yes;
-    std::vector<std::int64_t> numbers; // message numbers answered yes (Kind::Numbers)
+    std::vector<std::int64_t> numbers; // message numbers answered yes (Kind::Numbers), 1 to 8
+    bool says_yes(std::int64_t number) const;
 };
 
 struct CaseComponent {
@@ -32,7 +27,8 @@ struct CaseComponent {
 };
 
 struct Case {
-    std::string title;
+    std::string source; // where the case came from: a file name, "-", "built-in example (...)"
+    std::string title;  // may be empty
     std::vector<CaseComponent> components;
     Counts counts;
     Names names;
@@ -47,13 +43,14 @@ struct Case {
     std::vector<const RoutineInfo*> routines;
 };
 
-// Parses and checks a case; throws BadInput.
-Case parse_case(std::string_view text);
+// Reads and checks a case; `source` names it in errors. Throws BadInput.
+Case read_case(std::string_view text, const std::string& source);
 
-// "yes", "no" or a comma-separated list of message numbers; throws BadInput.
+// "yes", "no" or a comma-separated list of message numbers 1 to 8; throws BadInput with the
+// source "--gate".
 GatePolicy parse_gate(std::string_view text);
 
 // The number of store words the case's blocks need, guard words included.
 __int128 store_words_needed(const Case& c);
 
-} // namespace tobrix::run
+} // namespace tobrix::engine

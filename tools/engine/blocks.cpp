@@ -2,53 +2,67 @@
 
 #include <array>
 #include <cmath>
+#include <string>
 
-namespace tobrix::run {
+namespace tobrix::engine {
 
 namespace {
 
 constexpr std::array kBlocks = {
-    BlockInfo{28, nullptr, Shape::ThreePerComponent, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{165, nullptr, Shape::Components, Start::Marker, Missing::Marker, Fill::Default, 0},
-    BlockInfo{166, nullptr, Shape::Coef5Matrix, Start::MarkerAtCoef0, Missing::MarkerAtCoef0,
-              Fill::Estimate, 0},
-    BlockInfo{167, nullptr, Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Estimate, 0},
-    BlockInfo{168, nullptr, Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{169, nullptr, Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{170, nullptr, Shape::Components, Start::Marker, Missing::Marker, Fill::Default, 0},
-    BlockInfo{171, nullptr, Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default, 0},
+    BlockInfo{28, "GM05_THREE", Shape::ThreePerComponent, Start::Zero, Missing::Zero, Fill::Default,
+              0},
+    BlockInfo{165, "GM18A_A", Shape::Components, Start::Marker, Missing::Marker, Fill::Default, 0},
+    BlockInfo{166, "GM18A_PAIR_166", Shape::Coef5Matrix, Start::MarkerAtCoef0,
+              Missing::MarkerAtCoef0, Fill::Estimate, 0},
+    BlockInfo{167, "GM18A_PAIR_167", Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Estimate,
+              0},
+    BlockInfo{168, "GM18A_PAIR_168", Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default,
+              0},
+    BlockInfo{169, "GM18A_PAIR_169", Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default,
+              0},
+    BlockInfo{170, "GM18A_B", Shape::Components, Start::Marker, Missing::Marker, Fill::Default, 0},
+    BlockInfo{171, "GM18A_PAIR_171", Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default,
+              0},
     BlockInfo{178, "GMELCM", Shape::Matrix, Start::Value, Missing::NearValue, Fill::Default, 0.3},
     BlockInfo{179, "GMELCN", Shape::Packed, Start::Value, Missing::NearValue, Fill::Default, 0.2},
-    BlockInfo{188, nullptr, Shape::Coef5Matrix, Start::MarkerAtCoef0, Missing::AtLeastMarker0,
+    BlockInfo{188, "GM18_PAIR_188", Shape::Coef5Matrix, Start::MarkerAtCoef0,
+              Missing::AtLeastMarker0, Fill::Default, 0},
+    BlockInfo{189, "GM18_PAIR_189", Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default,
+              0},
+    BlockInfo{190, "GM18_PAIR_190", Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default,
+              0},
+    BlockInfo{191, "GM18_PAIR_191", Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default,
+              0},
+    BlockInfo{192, "GM18_PAIR_192", Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default,
+              0},
+    BlockInfo{193, "GM18_TRIPLE_193", Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
+    BlockInfo{194, "GM18_PAIR_194", Shape::Coef5Matrix, Start::MarkerAtCoef0,
+              Missing::AtLeastMarker0, Fill::Default, 0},
+    BlockInfo{204, "GMSA81_P", Shape::Matrix, Start::Marker, Missing::Marker, Fill::Default, 0},
+    BlockInfo{205, "GMSA81_COEF", Shape::Coef5PerComponent, Start::Marker, Missing::Marker,
               Fill::Default, 0},
-    BlockInfo{189, nullptr, Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{190, nullptr, Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{191, nullptr, Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{192, nullptr, Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{193, nullptr, Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{194, nullptr, Shape::Coef5Matrix, Start::MarkerAtCoef0, Missing::AtLeastMarker0,
+    BlockInfo{206, "GMSA81_C", Shape::ComponentsPerSet, Start::Marker, Missing::Marker,
               Fill::Default, 0},
-    BlockInfo{204, nullptr, Shape::Matrix, Start::Marker, Missing::Marker, Fill::Default, 0},
-    BlockInfo{205, nullptr, Shape::Coef5PerComponent, Start::Marker, Missing::Marker, Fill::Default,
-              0},
-    BlockInfo{206, nullptr, Shape::ComponentsPerSet, Start::Marker, Missing::Marker, Fill::Default,
-              0},
-    BlockInfo{207, nullptr, Shape::Matrix, Start::Marker, Missing::Marker, Fill::Default, 0},
-    BlockInfo{212, nullptr, Shape::ComponentsPerSet, Start::Marker, Missing::Marker, Fill::Default,
-              0},
-    BlockInfo{213, nullptr, Shape::ComponentsPerSet, Start::Marker, Missing::Marker,
+    BlockInfo{207, "GMSA81_Q", Shape::Matrix, Start::Marker, Missing::Marker, Fill::Default, 0},
+    BlockInfo{212, "GMSA81_A", Shape::ComponentsPerSet, Start::Marker, Missing::Marker,
+              Fill::Default, 0},
+    BlockInfo{213, "GMSA81_B", Shape::ComponentsPerSet, Start::Marker, Missing::Marker,
               Fill::PerComponent, 0},
-    BlockInfo{360, nullptr, Shape::Components, Start::Marker, Missing::Marker, Fill::Default, 0},
-    BlockInfo{364, nullptr, Shape::Components, Start::Marker, Missing::Marker, Fill::Default, 0},
-    BlockInfo{438, nullptr, Shape::Components, Start::Marker, Missing::Marker, Fill::Default, 0},
-    BlockInfo{448, nullptr, Shape::TwoPerComponent, Start::Marker, Missing::AbsMarker,
+    BlockInfo{360, "GM081E_SUBST", Shape::Components, Start::Marker, Missing::Marker, Fill::Default,
+              0},
+    BlockInfo{364, "GMSA81_B_SOURCE", Shape::Components, Start::Marker, Missing::Marker,
+              Fill::Default, 0},
+    BlockInfo{438, "VAQ003_DEFAULTS", Shape::Components, Start::Marker, Missing::Marker,
+              Fill::Default, 0},
+    BlockInfo{448, "VAQ003_TARGET", Shape::TwoPerComponent, Start::Marker, Missing::AbsMarker,
               Fill::PerComponent, 0},
     BlockInfo{480, "NRTL", Shape::Records8, Start::Nrtl3, Missing::NearValue, Fill::Default, 0.3},
-    BlockInfo{778, nullptr, Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{779, nullptr, Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{780, nullptr, Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{781, nullptr, Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{1451, nullptr, Shape::ComponentsPerSet, Start::Zero, Missing::Zero, Fill::Default, 0},
+    BlockInfo{778, "GM18_TRIPLE_778", Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
+    BlockInfo{779, "GM18_TRIPLE_779", Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
+    BlockInfo{780, "GM18_TRIPLE_780", Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
+    BlockInfo{781, "GM18_TRIPLE_781", Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
+    BlockInfo{1451, "GM05_ONE", Shape::ComponentsPerSet, Start::Zero, Missing::Zero, Fill::Default,
+              0},
     BlockInfo{1459, "GMENCN", Shape::Packed, Start::Value, Missing::NearValue, Fill::Default, 0.2},
 };
 
@@ -83,32 +97,27 @@ bool has_sets(Shape shape) {
     return shape != Shape::Components;
 }
 
-// Coefficient (from 0) of element e in a block of five coefficients per entry, or -1.
-std::int64_t coefficient(Shape shape, std::int64_t e) {
-    return shape == Shape::Coef5Matrix || shape == Shape::Coef5PerComponent ? e % 5 : -1;
+Side one(const Names& names, std::int64_t x) {
+    return {names.ids[x]};
 }
 
-std::string pair_label(const Names& names, std::int64_t i, std::int64_t j) {
-    return names.ids[i] + "-" + names.ids[j];
-}
-
-std::string electrolyte(const Names& names, std::int64_t cat, std::int64_t an) {
-    return "(" + names.ids[cat] + " " + names.ids[an] + ")";
+Side electrolyte(const Names& names, std::int64_t cat, std::int64_t an) {
+    return {names.ids[cat], names.ids[an]};
 }
 
 // Inverse of the packed layout: names element p of one data set's part.
 void describe_packed(const Counts& c, const Names& n, std::int64_t p, std::int64_t base,
-                     Item& item) {
+                     Described& d) {
     const std::int64_t q = c.q();
     if (p < 2 * q) {
         const bool second = p >= q; // region 2 holds m-(c a), the direction examined first
         const std::int64_t r = second ? p - q : p;
         const std::int64_t m = r / (c.nc * c.na), cat = r / c.na % c.nc, an = r % c.na;
-        const std::string mol = n.ids[n.molecules[m]];
-        const std::string el = electrolyte(n, n.cations[cat], n.anions[an]);
-        item.label = second ? mol + "-" + el : el + "-" + mol;
-        item.partner = base + (second ? p - q : p + q);
-        item.examined = second;
+        Side mol = one(n, n.molecules[m]);
+        Side el = electrolyte(n, n.cations[cat], n.anions[an]);
+        d.element.sides = second ? std::vector<Side>{mol, el} : std::vector<Side>{el, mol};
+        d.partner = base + (second ? p - q : p + q);
+        d.examined = second;
         return;
     }
     const std::int64_t r3 = c.nc * (c.nc - 1) * c.na;
@@ -119,14 +128,14 @@ void describe_packed(const Counts& c, const Names& n, std::int64_t p, std::int64
     const std::int64_t common = r / w, row = r % w / (k - 1), off = r % w % (k - 1);
     const std::int64_t col = off < row ? off : off + 1;
     const std::int64_t partner_off = row < col ? row : row - 1;
-    item.partner = base + p - r % w + col * (k - 1) + partner_off;
-    item.examined = row < col;
+    d.partner = base + p - r % w + col * (k - 1) + partner_off;
+    d.examined = row < col;
     if (anion_common) {
         const std::int64_t an = n.anions[common];
-        item.label = electrolyte(n, n.cations[row], an) + "-" + electrolyte(n, n.cations[col], an);
+        d.element.sides = {electrolyte(n, n.cations[row], an), electrolyte(n, n.cations[col], an)};
     } else {
         const std::int64_t cat = n.cations[common];
-        item.label = electrolyte(n, cat, n.anions[row]) + "-" + electrolyte(n, cat, n.anions[col]);
+        d.element.sides = {electrolyte(n, cat, n.anions[row]), electrolyte(n, cat, n.anions[col])};
     }
 }
 
@@ -151,7 +160,11 @@ std::optional<std::int64_t> named_block_slot(std::string_view name) {
 }
 
 std::string block_name(const BlockInfo& b) {
-    return b.name ? b.name : "slot " + std::to_string(b.slot);
+    return b.name;
+}
+
+bool has_data_sets(const BlockInfo& b) {
+    return has_sets(b.shape);
 }
 
 __int128 block_words_wide(const BlockInfo& b, const Counts& c) {
@@ -196,63 +209,68 @@ bool not_given(const BlockInfo& b, std::int64_t e, double v, double marker, doub
     return false;
 }
 
-std::optional<Item> describe(const BlockInfo& b, std::int64_t e, const Counts& c,
-                             const Names& names) {
+std::optional<Described> describe(const BlockInfo& b, std::int64_t e, const Counts& c,
+                                  const Names& names) {
     const std::int64_t per_set = static_cast<std::int64_t>(words_per_set(b.shape, c));
     if (e < 0 || per_set <= 0 || e >= block_words(b, c)) return std::nullopt;
-    Item item;
-    item.block = block_name(b);
+    Described d;
+    Element& el = d.element;
+    el.slot = b.slot;
+    el.index = e;
+    el.block = b.name;
     const std::int64_t s = has_sets(b.shape) ? e / per_set : 0;
     const std::int64_t r = e % per_set, base = s * per_set, n = c.n;
-    item.data_set = has_sets(b.shape) ? s + 1 : 0;
-    const std::int64_t coef = coefficient(b.shape, r);
-    const std::string coef_text = coef >= 0 ? " coefficient " + std::to_string(coef + 1) : "";
+    if (has_sets(b.shape)) el.data_set = s + 1;
     switch (b.shape) {
     case Shape::Components:
     case Shape::ComponentsPerSet:
-        item.label = names.ids[r];
+        el.sides = {one(names, r)};
         break;
     case Shape::Coef5PerComponent:
-        item.label = names.ids[r / 5] + coef_text;
+        el.sides = {one(names, r / 5)};
+        el.coefficient = static_cast<int>(r % 5) + 1;
         break;
     case Shape::TwoPerComponent:
-        item.label = names.ids[r / 2] + (r % 2 ? " (second word)" : "");
+    case Shape::ThreePerComponent: {
+        const std::int64_t k = b.shape == Shape::TwoPerComponent ? 2 : 3;
+        el.sides = {one(names, r / k)};
+        el.word = static_cast<int>(r % k) + 1;
         break;
-    case Shape::ThreePerComponent:
-        item.label = names.ids[r / 3] + " word " + std::to_string(r % 3 + 1);
-        break;
+    }
     case Shape::Matrix:
     case Shape::Coef5Matrix: {
-        const std::int64_t k = coef >= 0 ? 5 : 1, rec = r / k, i = rec % n, j = rec / n;
-        item.label = pair_label(names, i, j) + coef_text;
-        if (i != j) item.partner = base + (i * n + j) * k + (coef >= 0 ? coef : 0);
-        item.examined = i < j;
+        const bool coef = b.shape == Shape::Coef5Matrix;
+        const std::int64_t k = coef ? 5 : 1, rec = r / k, i = rec % n, j = rec / n;
+        el.sides = {one(names, i), one(names, j)};
+        if (coef) el.coefficient = static_cast<int>(r % 5) + 1;
+        if (i != j) d.partner = base + (i * n + j) * k + r % k;
+        d.examined = i < j;
         break;
     }
     case Shape::Records8: {
         const std::int64_t rec = r / 8, f = r % 8, p = rec % n, q = rec / n;
-        item.block = "NRTL(" + std::to_string(f + 1) + ")";
-        item.label = pair_label(names, p, q);
-        if (f == 2 && p != q) item.partner = base + 8 * (p * n + q) + 2;
-        item.examined = f == 2 && p < q;
+        el.field = static_cast<int>(f) + 1;
+        el.sides = {one(names, p), one(names, q)};
+        if (f == 2 && p != q) d.partner = base + 8 * (p * n + q) + 2;
+        d.examined = f == 2 && p < q;
         break;
     }
     case Shape::Triples: {
         const std::int64_t x = r % n, y = r / n % n, z = r / (n * n);
-        item.label = names.ids[x] + "-" + names.ids[y] + "-" + names.ids[z];
+        el.sides = {one(names, x), one(names, y), one(names, z)};
         const std::int64_t perm[6][3] = {{x, y, z}, {x, z, y}, {y, x, z},
                                          {y, z, x}, {z, x, y}, {z, y, x}};
         for (const auto& t : perm) {
             const std::int64_t w = base + t[0] + n * t[1] + n * n * t[2];
-            if (w != e) item.permutations.push_back(w);
+            if (w != e) d.permutations.push_back(w);
         }
         break;
     }
     case Shape::Packed:
-        describe_packed(c, names, r, base, item);
+        describe_packed(c, names, r, base, d);
         break;
     }
-    return item;
+    return d;
 }
 
 std::int64_t packed_molecule_second(const Counts& c, std::int64_t m, std::int64_t cat,
@@ -277,4 +295,4 @@ std::int64_t packed_common_cation(const Counts& c, std::int64_t cat, std::int64_
            (row - 1) * (c.na - 1) + (col - 1) - (col > row ? 1 : 0);
 }
 
-} // namespace tobrix::run
+} // namespace tobrix::engine

@@ -1,13 +1,13 @@
-#include "host_state.h"
+#include "host_layout.h"
 
 #include <algorithm>
 #include <string>
 
 #include "tobrix_emu/emulator.h"
 
-namespace tobrix::run {
+namespace tobrix::engine {
 
-void lay_out(const Case& c, std::vector<GateAnswer>& answers) {
+void lay_out(const Case& c, const GatePolicy& gate, std::vector<GateAnswer>& answers) {
     emu::reset();
     const std::int64_t n = c.counts.n, sets = std::max<std::int64_t>(c.counts.s, 1);
     emu::set_component_count(n);
@@ -35,11 +35,8 @@ void lay_out(const Case& c, std::vector<GateAnswer>& answers) {
     emu::set_designated(c.designated);
     for (const auto& [word, value] : c.switches) emu::set_switch(word, value);
     emu::set_delimiter(c.delimiter);
-    emu::set_gate([&answers, gate = c.gate](const emu::GateCall& call) -> emu::Word {
-        bool yes = gate.kind == GatePolicy::Kind::Yes;
-        if (gate.kind == GatePolicy::Kind::Numbers)
-            yes = std::find(gate.numbers.begin(), gate.numbers.end(), call.number) !=
-                  gate.numbers.end();
+    emu::set_gate([&answers, gate](const emu::GateCall& call) -> emu::Word {
+        const bool yes = gate.says_yes(call.number);
         std::string ident = call.ident_text();
         ident.erase(ident.find_last_not_of(' ') + 1);
         answers.push_back({call.number, call.cls, ident, yes});
@@ -49,4 +46,8 @@ void lay_out(const Case& c, std::vector<GateAnswer>& answers) {
     for (const auto& [slot, words] : c.blocks) emu::layout_reals(slot, words);
 }
 
-} // namespace tobrix::run
+void release_gate() {
+    emu::set_gate_answer(1);
+}
+
+} // namespace tobrix::engine

@@ -1,14 +1,16 @@
-#include "case_file.h"
+#include "case_model.h"
+#include "errors.h"
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "tobrix_emu/emulator.h"
 
-namespace tobrix::run {
+namespace tobrix::engine {
 
 namespace {
 
@@ -29,8 +31,13 @@ std::string decimal(__int128 v) {
     return s;
 }
 
+// Thrown inside the reader; read_case adds the source.
+struct Refusal {
+    std::string path, what;
+};
+
 [[noreturn]] void fail(const std::string& path, const std::string& what) {
-    throw BadInput{path, what};
+    throw Refusal{path, what};
 }
 
 std::string in_quotes(std::string_view s) {
@@ -273,9 +280,16 @@ class Parser {
 
     // A parameter value: a number, the marker (null or "missing"), or the value the element
     // takes when its block is not given ("default").
+    // "nan", "inf" and "-inf" stand for the values JSON has no number for.
     double value(const json& j, const std::string& path, double start) const {
         if (j.is_null() || (j.is_string() && j.get<std::string>() == "missing")) return c_.marker;
-        if (j.is_string() && j.get<std::string>() == "default") return start;
+        if (j.is_string()) {
+            const std::string s = j.get<std::string>();
+            if (s == "default") return start;
+            if (s == "nan") return std::numeric_limits<double>::quiet_NaN();
+            if (s == "inf") return std::numeric_limits<double>::infinity();
+            if (s == "-inf") return -std::numeric_limits<double>::infinity();
+        }
         if (!j.is_number()) fail(path, "expected a number, null, \"missing\" or \"default\"");
         return j.get<double>();
     }
@@ -463,22 +477,32 @@ class Parser {
 
 } // namespace
 
-Case parse_case(std::string_view text) {
+Case read_case(std::string_view text, const std::string& source) {
     json root;
     try {
         root = json::parse(text.begin(), text.end(), DuplicateKeys{});
-    } catch (const json::parse_error& e) {
+    } catch (const Refusal& r) {
+        throw BadInput(source, r.path, r.what);
+    } catch (const json::exception& e) {
         std::string what = e.what();
         const std::size_t cut = what.find("] ");
-        throw BadInput{"", "malformed JSON: " +
-                               (cut == std::string::npos ? what : what.substr(cut + 2))};
-    } catch (const json::out_of_range& e) {
-        std::string what = e.what();
-        const std::size_t cut = what.find("] ");
-        throw BadInput{"", "malformed JSON: " +
-                               (cut == std::string::npos ? what : what.substr(cut + 2))};
+        throw BadInput(source, "",
+                       "malformed JSON: " +
+                           (cut == std::string::npos ? what : what.substr(cut + 2)));
     }
-    return Parser{}.run(root);
+    try {
+        Case c = Parser{}.run(root);
+        c.source = source;
+        return c;
+    } catch (const Refusal& r) {
+        throw BadInput(source, r.path, r.what);
+    }
+}
+
+bool GatePolicy::says_yes(std::int64_t number) const {
+    if (kind == Kind::Numbers)
+        return std::find(numbers.begin(), numbers.end(), number) != numbers.end();
+    return kind == Kind::Yes;
 }
 
 GatePolicy parse_gate(std::string_view text) {
@@ -491,7 +515,7 @@ GatePolicy parse_gate(std::string_view text) {
         std::int64_t number = 0;
         const auto r = std::from_chars(text.data() + from, text.data() + to, number);
         if (r.ec != std::errc{} || r.ptr != text.data() + to)
-            throw BadInput{"--gate", "expected yes, no or message numbers such as 1,3,5"};
+            throw BadInput("--gate", "", "expected yes, no or message numbers such as 1,3,5");
         g.numbers.push_back(number);
         from = to + 1;
     }
@@ -508,4 +532,4 @@ __int128 store_words_needed(const Case& c) {
     return need;
 }
 
-} // namespace tobrix::run
+} // namespace tobrix::engine

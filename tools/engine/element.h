@@ -1,0 +1,30 @@
+// How the engine names a parameter value and the store element it lives in. See result.h for the
+// conventions (numbers from 1, nullopt for the marker, sides of one ID or [cation, anion]).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tobrix::engine {
+
+// A parameter value as a reader sees it: nullopt is the case's missing-value marker.
+using Value = std::optional<double>;
+// One component ID, or an electrolyte {cation, anion}.
+using Side = std::vector<std::string>;
+
+// One element of a parameter block, named. `sides` is empty where the element cannot be named
+// (a word past the layout, a block the engine does not know).
+struct Element {
+    std::int64_t slot;  // offset-table slot of the block
+    std::int64_t index; // element within the block, from 0
+    std::string block;  // the block's name: "GMELCN", "NRTL", "VAQ003_TARGET", ...
+    std::optional<std::int64_t> data_set;
+    std::vector<Side> sides;        // 1 per-component, 2 a pair (in store order), 3 a triple
+    std::optional<int> coefficient; // 1 to 5, in blocks of five coefficients per entry
+    std::optional<int> word;        // 1 to 3 (or 2), in blocks of several words per component
+    std::optional<int> field;       // 1 to 8, the NRTL record field: NRTL(3) is field 3
+};
+
+} // namespace tobrix::engine

@@ -1,0 +1,43 @@
+// The two ways a run can fail before it starts. The engine never prints and never exits: front
+// ends catch these and decide what the user sees (tobrix-run: one line on stderr, exit 2 or 3).
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tobrix::engine {
+
+// Input that cannot be run: a case file, a gate policy, an option. what() is the whole line,
+// "SOURCE: PATH: WHAT", with the empty parts left out.
+class BadInput : public std::runtime_error {
+  public:
+    BadInput(std::string source, std::string path, std::string problem)
+        : std::runtime_error(join(source, path, problem)), source_(std::move(source)),
+          path_(std::move(path)), problem_(std::move(problem)) {}
+
+    // The file name, "built-in example (...)", "-" for standard input, "--gate" for an option;
+    // may be empty.
+    const std::string& source() const { return source_; }
+    // JSON path, "$.blocks.GMELCN[2].pair[1]"; empty for malformed JSON or a whole-file problem.
+    const std::string& path() const { return path_; }
+    // What is wrong, one line, control characters escaped.
+    const std::string& problem() const { return problem_; }
+
+  private:
+    static std::string join(const std::string& source, const std::string& path,
+                            const std::string& problem) {
+        std::string s;
+        for (const std::string* part : {&source, &path, &problem})
+            if (!part->empty()) s += (s.empty() ? "" : ": ") + *part;
+        return s;
+    }
+    std::string source_, path_, problem_;
+};
+
+// libtobrix.so cannot be loaded, or lacks a routine the case names.
+class LoadFailure : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace tobrix::engine

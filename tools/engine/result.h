@@ -1,0 +1,163 @@
+// The result of one run: everything the host saw, named in the case's own terms. This is the one
+// structure that every front end renders (the text report, the JSON document, the check mode,
+// the HTML page, the Python module); none of them infers anything of its own.
+//
+// Conventions:
+// - Data sets and coefficient, word and field numbers count from 1, as users see them.
+// - A Value is a parameter value as a reader sees it: std::nullopt stands for the case's
+//   missing-value marker (exactly that double), never for any other number. JSON shows it as null.
+// - A Side is one side of a pair or triple, or the component a per-component value belongs to:
+//   one component ID ({"H2O"}), or an electrolyte, cation first ({"NA+", "CL-"}).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "case_model.h"
+#include "element.h"
+
+namespace tobrix::engine {
+
+// Where a new or kept value came from, inferred from the values before and after the routine.
+// name() gives the stable JSON name, label() the text the reports print.
+enum class Provenance {
+    Unchanged,        // "unchanged": neither direction given, and neither changed
+    BothEqual,        // "both_equal": supplied on both sides and equal
+    ThisDirection,    // "this_direction": the direction examined first gave it
+    OtherDirection,   // "other_direction": the other direction of the pair gave it
+    OtherPermutation, // "other_permutation": another permutation of a triple gave it
+    Default,          // "default": the routine's default for a value not given
+    PerComponent,     // "per_component": a per-component value (a default block)
+    Estimate,         // "estimate": estimated from per-component values
+    Substitution,     // "substitution": GM081E's 0.1 substitution under switch 71 or 74
+    DirectionsDiffer, // "directions_differ": the two directions still differ afterwards
+};
+std::string_view provenance_name(Provenance p);
+std::string_view provenance_label(Provenance p);
+
+// "GMELCN", "NRTL(3)", "GM18_PAIR_188 coefficient 2": the block (and field) as reports name it.
+std::string block_label(const Element& e);
+// "H2O / (NA+ CL-)", "NA+", "H2O / MEOH / NA+": the sides as reports name them.
+std::string sides_label(const std::vector<Side>& sides);
+
+// A word that changed while the routine ran, anywhere the host can see.
+struct Change {
+    std::string area;               // "KEL_PLEX", "WUXA_PPSCLR", "HOLVEN_MSDIEL", "HOLVEN_FRENE"
+    std::int64_t index;             // word within that area
+    std::optional<Element> element; // KEL_PLEX words inside a laid-out block
+    std::string item;               // a word outside any block: "size cell NM", "word 3"
+    bool real;                      // the words hold reals (before_value/after_value are set)
+    std::int64_t before_word, after_word; // the raw words
+    Value before_value, after_value;      // set when `real`
+    std::optional<Provenance> provenance; // set for parameter words
+};
+
+// One pair of a pair block, both directions, as the routine left it.
+struct Pair {
+    Element first;              // the direction the routine examines first; sides in that order
+    std::int64_t second_index;  // element of the other direction in the same block
+    std::array<Value, 2> given; // before the routine: first, second
+    std::array<Value, 2> final; // after the routine: first, second
+    Value kept;                 // final[0], the value kept for the pair
+    Provenance provenance;
+};
+
+enum class WarningKind {
+    Negative,  // "negative": a value below 0
+    Asymmetric // "asymmetric": the two directions of a pair disagree
+};
+std::string_view warning_kind_name(WarningKind k);
+
+// A warning the routine offered through the message gate, whether the gate let it through or not.
+struct Warning {
+    std::string routine;        // "TOBRIX_GM081"
+    std::string identifier;     // the routine identifier given to the gate, trailing blanks trimmed
+    std::int64_t number;        // message number, 1 to 8
+    std::int64_t message_class; // message class, 2 or 3
+    std::string template_id;    // "T1" to "T14"
+    WarningKind kind;
+    std::string block;       // "GMELCM", "NRTL(3)", "GMELCN", "GMENCN"
+    std::vector<Side> sides; // the pair it is about, first direction first (empty if unknown)
+    std::optional<std::int64_t> data_set;
+    Value value;                     // the value it reports, exactly (the lines show 3 or 4 digits)
+    std::optional<std::size_t> pair; // index into RoutineResult::pairs
+    bool issued;                     // the gate said yes and the lines were printed
+    std::vector<std::string> lines;  // as printed, trailing blanks trimmed; empty when not issued
+};
+
+// A word of the store as a reader names it: a block element, or a bare store word.
+struct StoreLocation {
+    std::int64_t store_word = -1;        // index in KEL_PLEX; -1 outside the store
+    std::optional<std::int64_t> slot;    // the block it lies in (-1 is the component-ID block)
+    std::optional<std::int64_t> element; // element in that block
+};
+// "slot 13 element 8", "component-ID block element 0", "KEL_PLEX word 3", "outside the store".
+std::string location_label(const StoreLocation& l);
+
+// One call of the sibling routine QANDU_GM05BB made by the model 05 set-up.
+struct SiblingCall {
+    std::string routine = "QANDU_GM05BB";
+    std::int64_t mode;
+    bool host_count_cell;             // the N argument was the host's own count cell, not a copy
+    StoreLocation charge, three, one; // where the three sections handed over start
+};
+
+struct Summary {
+    std::int64_t pairs_visited = 0;
+    std::int64_t pairs_unchanged =
+        0; // pairs with provenance Unchanged (the text report only counts them)
+    std::int64_t values_changed = 0; // store words
+    std::int64_t warnings_issued = 0;
+    std::int64_t warnings_not_issued = 0; // offered, and refused by the gate
+};
+
+struct RoutineResult {
+    std::string name;     // "TOBRIX_GM081"
+    bool skipped = false; // the library lacks it (built-in example only); everything else empty
+    std::vector<Warning> warnings; // in the order the routine offered them
+    std::vector<Change> changes;   // in store order, then the other areas
+    std::vector<Pair> pairs;       // every pair of the routine's pair blocks, block by block
+    std::vector<SiblingCall> sibling_calls;
+    Summary summary;
+};
+
+// A block as the routines left it, in store order (Value: nullopt is the marker).
+struct FinalBlock {
+    std::int64_t slot;
+    std::string name;
+    std::vector<Value> words;
+};
+
+// The case's settings as the run used them (the gate after any override).
+struct Settings {
+    std::int64_t data_sets;
+    double marker, tolerance;
+    std::int64_t mode;
+    std::map<std::int64_t, std::int64_t> switches; // KEL_DBGOUT word -> value, as given
+    std::optional<std::string> designated;         // the designated component's ID
+    char delimiter;
+    GatePolicy gate;
+};
+
+struct Result {
+    std::string source;  // the case's source: file name, "-", "built-in example (...)"
+    std::string title;   // the case's title; empty when it has none
+    std::string library; // path of the library that ran
+    std::vector<CaseComponent> components;
+    Settings settings;
+    std::vector<RoutineResult> routines;    // in the case's order
+    std::vector<FinalBlock> blocks;         // every block laid out, by slot
+    std::array<std::int64_t, 6> size_cells; // WUXA_PPSCLR words 62 to 67: NM, NC, NA, R1, R2, R3
+    Summary summary;                        // all routines together
+};
+
+// The six size cells' names, in order.
+inline constexpr std::array<std::string_view, 6> kSizeCellNames = {"NM", "NC", "NA",
+                                                                   "R1", "R2", "R3"};
+
+} // namespace tobrix::engine

@@ -1,0 +1,15 @@
+// The JSON document of a run ("format": 1), described in the README. Everything in it is a field;
+// nothing needs parsing to find a component, a coefficient or a data set.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "result.h"
+
+namespace tobrix::run {
+
+inline constexpr int kJsonFormat = 1;
+
+nlohmann::ordered_json to_json(const engine::Result& result);
+
+} // namespace tobrix::run

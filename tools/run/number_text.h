@@ -1,0 +1,13 @@
+// How the reports write numbers: the shortest text that reads back to the same double.
+#pragma once
+
+#include <string>
+
+#include "element.h"
+
+namespace tobrix::run {
+
+// "0.25", "-0.1", "1e-10", "nan", "inf"; "missing" for the marker.
+std::string number_text(const engine::Value& v);
+
+} // namespace tobrix::run
