@@ -6,7 +6,10 @@
 #include <cstring>
 #include <stdexcept>
 
-// The host's and sibling libraries' symbols, defined here with C linkage as a host defines them.
+#include <tobrix/host.h>
+
+// The host's and sibling libraries' symbols, defined here with C linkage as a host defines them;
+// the header's declarations make any disagreement with the library a compile error.
 extern "C" {
 std::int64_t KEL_PLEX[tobrix::emu::kStoreWords];
 std::int64_t KEL_IPOFF1[tobrix::emu::kSlots];
@@ -20,15 +23,8 @@ std::int64_t KEL_DBGOUT[128];
 std::int64_t WUXA_PPSCLR[128];
 std::int64_t HOLVEN_MSDIEL[8];
 std::int64_t HOLVEN_FRENE[8];
-
-std::int64_t KEL_IRRCHK(const std::int64_t ident[2], const std::int64_t* cls,
-                        const std::int64_t* num, const std::int64_t* glob10,
-                        const std::int64_t* glob7, const std::int64_t* c0, const std::int64_t* c1,
-                        const std::int64_t* c2);
-void KEL_ERRPRT(const std::int64_t* nlines);
-void QANDU_GM05BB(const std::int64_t* mode, const std::int64_t* n, const double* charge,
-                  const double* three, const double* one);
 }
+TOBRIX_HOST_CHECK_SIZES();
 
 namespace tobrix::emu {
 

@@ -10,32 +10,8 @@
  * the host calls them one at a time. Each one leaves the caller's floating-point environment
  * (rounding mode, exception masks and flags) as it found it.
  *
- * Symbols the host process must provide (C linkage, resolved by the loader when the library is
- * loaded; the library defines none of them). Blocks are arrays of 8-byte words unless said:
- *
- *   KEL_PLEX       the parameter store; every parameter block lives in it.
- *   KEL_IPOFF1     the offset table: element e of slot k's block is KEL_PLEX[KEL_IPOFF1[k] + e].
- *   KEL_IPOFF4     word 1: store offset of the component IDs (two words per component, four
- *                  characters in the first four bytes of each).
- *   KEL_NCOMP      word 0: N, the number of components; word 11: the designated component,
- *                  counting from 1.
- *   KEL_GLOBAL     words 10 and 7: passed by address to the message gate; word 29: the mode word
- *                  (100 is the only value treated specially).
- *   KEL_RGLOB      reals; word 0: the missing-value marker, word 1: the tolerance.
- *   KEL_ERROUT     800 characters: the message buffer, 10 lines of 80. Warnings write lines 1-3.
- *   KEL_ERRTWO     word 15: the warnings' delimiter character, in its first byte.
- *   KEL_DBGOUT     words 71 and 74: switches, tested for non-zero.
- *   WUXA_PPSCLR    words 62-67: size cells of the packed pair blocks (NM, NC, NA, R1, R2, R3),
- *                  written by the electrolyte routines and left there.
- *   HOLVEN_MSDIEL  words 0 and 1: written with two physical constants by TOBRIX_GMSA81.
- *   HOLVEN_FRENE   word 0: written with a physical constant by TOBRIX_GMSA81.
- *
- *   int64_t KEL_IRRCHK(ident[2], class, number, &KEL_GLOBAL[10], &KEL_GLOBAL[7], 0, 1, 2)
- *       the message gate, asked before every warning; 0 means do not issue it.
- *   void KEL_ERRPRT(nlines)
- *       the message printer, called with 3 after a warning is written to KEL_ERROUT.
- *   void QANDU_GM05BB(mode, &KEL_NCOMP[0], charge, three, one)
- *       the sibling model-05 routine, called by TOBRIX_GM05RK and TOBRIX_GM05SR per data set.
+ * The host process defines the blocks and routines that the library references: they are
+ * declared, with their minimum sizes, in tobrix/host.h, which this header includes.
  *
  * The host guarantees that every block is as large as its layout requires for N components and
  * S data sets; the library validates nothing of what the host provides, with three exceptions
@@ -50,6 +26,8 @@
 #define TOBRIX_TOBRIX_H
 
 #include <stdint.h>
+
+#include <tobrix/host.h>
 
 #if defined(__GNUC__)
 #define TOBRIX_API __attribute__((visibility("default")))

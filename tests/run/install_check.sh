@@ -13,6 +13,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(ls -d "$prefix"/lib*/ | head -1)
 libdir=${libdir%/}
 for f in "$libdir/libtobrix.so" "$libdir/libtobrix.so.0" "$prefix/include/tobrix/tobrix.h" \
+         "$prefix/include/tobrix/host.h" \
          "$prefix/include/tobrix/tobrix.f90" "$libdir/cmake/tobrix/tobrixConfig.cmake" \
          "$libdir/cmake/tobrix/tobrixConfigVersion.cmake" "$libdir/pkgconfig/tobrix.pc" \
          "$prefix/bin/tobrix-run"; do

@@ -1,26 +1,29 @@
-/* A tiny host built against an installed tobrix: it defines the host's blocks and routines,
- * lays out two components with a default block and a target block, lets TOBRIX_VAQ003 fill
- * the missing words and asks TOBRIX_STORE2 for a packed position. Exit 0 when all is right. */
+/* A tiny host built against an installed tobrix: it defines the host's blocks and routines
+ * (declared by the installed tobrix/host.h, which checks them), lays out two components with a
+ * default block and a target block, lets TOBRIX_VAQ003 fill the missing words and asks
+ * TOBRIX_STORE2 for a packed position. Exit 0 when all is right. */
 #include <stdio.h>
 #include <string.h>
 
 #include <tobrix/tobrix.h>
 
 int64_t KEL_PLEX[64];
-int64_t KEL_IPOFF1[2048];
-int64_t KEL_IPOFF4[8];
-int64_t KEL_NCOMP[16];
-int64_t KEL_GLOBAL[64];
-int64_t KEL_RGLOB[16];
-char KEL_ERROUT[800];
-int64_t KEL_ERRTWO[32];
-int64_t KEL_DBGOUT[128];
-int64_t WUXA_PPSCLR[128];
-int64_t HOLVEN_MSDIEL[8];
-int64_t HOLVEN_FRENE[8];
+int64_t KEL_IPOFF1[TOBRIX_KEL_IPOFF1_MIN];
+int64_t KEL_IPOFF4[TOBRIX_KEL_IPOFF4_MIN];
+int64_t KEL_NCOMP[TOBRIX_KEL_NCOMP_MIN];
+int64_t KEL_GLOBAL[TOBRIX_KEL_GLOBAL_MIN];
+int64_t KEL_RGLOB[TOBRIX_KEL_RGLOB_MIN];
+char KEL_ERROUT[TOBRIX_KEL_ERROUT_MIN];
+int64_t KEL_ERRTWO[TOBRIX_KEL_ERRTWO_MIN];
+int64_t KEL_DBGOUT[TOBRIX_KEL_DBGOUT_MIN];
+int64_t WUXA_PPSCLR[TOBRIX_WUXA_PPSCLR_MIN];
+int64_t HOLVEN_MSDIEL[TOBRIX_HOLVEN_MSDIEL_MIN];
+int64_t HOLVEN_FRENE[TOBRIX_HOLVEN_FRENE_MIN];
+TOBRIX_HOST_CHECK_SIZES();
 
-int64_t KEL_IRRCHK(const int64_t* ident, const int64_t* cls, const int64_t* num, const int64_t* g10,
-                   const int64_t* g7, const int64_t* c0, const int64_t* c1, const int64_t* c2) {
+int64_t KEL_IRRCHK(const int64_t ident[2], const int64_t* cls, const int64_t* num,
+                   const int64_t* g10, const int64_t* g7, const int64_t* c0, const int64_t* c1,
+                   const int64_t* c2) {
     (void)ident, (void)cls, (void)num, (void)g10, (void)g7, (void)c0, (void)c1, (void)c2;
     return 0;
 }
