@@ -28,6 +28,7 @@
 #include <stdint.h>
 
 #include <tobrix/host.h>
+#include <tobrix/version.h>
 
 #if defined(__GNUC__)
 #define TOBRIX_API __attribute__((visibility("default")))

@@ -64,6 +64,7 @@ int main(void) {
     int64_t position = -1;
     TOBRIX_STORE2(&mode, &i, &j, &k, &position, &nm, &nc, &na, &r1, &r2, &r3);
 
-    printf("VAQ003 %s, STORE2 position %lld\n", filled ? "filled" : "WRONG", (long long)position);
+    printf("tobrix %s: VAQ003 %s, STORE2 position %lld\n", TOBRIX_VERSION,
+           filled ? "filled" : "WRONG", (long long)position);
     return filled && position == 17 ? 0 : 1;
 }
