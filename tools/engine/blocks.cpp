@@ -151,14 +151,6 @@ const BlockInfo* find_block(std::int64_t slot) {
     return nullptr;
 }
 
-std::optional<std::int64_t> named_block_slot(std::string_view name) {
-    if (name == "GMELCM") return 178;
-    if (name == "GMELCN") return 179;
-    if (name == "GMENCN") return 1459;
-    if (name == "NRTL(3)") return 480;
-    return std::nullopt;
-}
-
 std::string block_name(const BlockInfo& b) {
     return b.name;
 }
@@ -173,6 +165,28 @@ __int128 block_words_wide(const BlockInfo& b, const Counts& c) {
 
 std::int64_t block_words(const BlockInfo& b, const Counts& c) {
     return static_cast<std::int64_t>(block_words_wide(b, c));
+}
+
+std::int64_t set_words(const BlockInfo& b, const Counts& c) {
+    return static_cast<std::int64_t>(words_per_set(b.shape, c));
+}
+
+void classify(const std::vector<std::string>& ids, const std::vector<double>& charges,
+              Counts& counts, Names& names) {
+    names = {ids, {}, {}, {}};
+    for (std::size_t x = 0; x < ids.size(); ++x) {
+        const auto n = static_cast<std::int64_t>(x);
+        if (charges[x] == 0)
+            names.molecules.push_back(n);
+        else if (charges[x] < 0)
+            names.anions.push_back(n);
+        else
+            names.cations.push_back(n);
+    }
+    counts.n = static_cast<std::int64_t>(ids.size());
+    counts.nm = static_cast<std::int64_t>(names.molecules.size());
+    counts.nc = static_cast<std::int64_t>(names.cations.size());
+    counts.na = static_cast<std::int64_t>(names.anions.size());
 }
 
 double start_value(const BlockInfo& b, std::int64_t e, double marker) {

@@ -71,12 +71,12 @@ struct BlockInfo {
 // Every block a case may give, in slot order.
 std::span<const BlockInfo> block_catalogue();
 const BlockInfo* find_block(std::int64_t slot);
-// A block named in a case ("GMELCM", "GMELCN", "GMENCN", "NRTL(3)") and the slot it lives in.
-std::optional<std::int64_t> named_block_slot(std::string_view name);
 std::string block_name(const BlockInfo& b);
 bool has_data_sets(const BlockInfo& b);
 
 std::int64_t block_words(const BlockInfo& b, const Counts& c);
+// Words of one data set's part (of the whole block, for blocks without data sets).
+std::int64_t set_words(const BlockInfo& b, const Counts& c);
 // The same, without overflow, for the size checks made before anything is laid out.
 __int128 block_words_wide(const BlockInfo& b, const Counts& c);
 double start_value(const BlockInfo& b, std::int64_t e, double marker);
@@ -95,6 +95,10 @@ struct Names {
     std::vector<std::string> ids;
     std::vector<std::int64_t> molecules, cations, anions;
 };
+
+// Counts (S aside) and names of components with these IDs and charges.
+void classify(const std::vector<std::string>& ids, const std::vector<double>& charges,
+              Counts& counts, Names& names);
 
 // nullopt when the element cannot be named (it lies past the layout for N and S).
 std::optional<Described> describe(const BlockInfo& b, std::int64_t e, const Counts& c,

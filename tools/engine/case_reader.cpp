@@ -8,13 +8,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "block_forms.h"
+#include "json_input.h"
 #include "tobrix_emu/emulator.h"
 
 namespace tobrix::engine {
 
 namespace {
 
-using json = nlohmann::json;
+using namespace input;
 
 constexpr std::string_view kTopFields[] = {
     "title",    "description", "components", "data_sets", "marker", "tolerance", "mode",
@@ -29,74 +31,6 @@ std::string decimal(__int128 v) {
         v /= 10;
     } while (v > 0);
     return s;
-}
-
-// Thrown inside the reader; read_case adds the source.
-struct Refusal {
-    std::string path, what;
-};
-
-[[noreturn]] void fail(const std::string& path, const std::string& what) {
-    throw Refusal{path, what};
-}
-
-std::string in_quotes(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
-}
-
-std::string at(const std::string& path, std::size_t i) {
-    return path + "[" + std::to_string(i) + "]";
-}
-
-std::string field(const std::string& path, std::string_view key) {
-    return path + "." + std::string(key);
-}
-
-// Rejects every field of an object that is not in `known`.
-template <std::size_t K>
-void known_fields(const json& j, const std::string& path, const std::string_view (&known)[K]) {
-    for (const auto& [key, value] : j.items())
-        if (std::find(std::begin(known), std::end(known), key) == std::end(known)) {
-            std::string list;
-            for (std::string_view k : known) list += (list.empty() ? "" : ", ") + std::string(k);
-            fail(field(path, key), "unknown field (known: " + list + ")");
-        }
-}
-
-const json& object(const json& j, const std::string& path) {
-    if (!j.is_object()) fail(path, "expected an object");
-    return j;
-}
-
-const json& array(const json& j, const std::string& path) {
-    if (!j.is_array()) fail(path, "expected an array");
-    return j;
-}
-
-// An array of `length` elements, each one `one` (`many` for several), `why` said after it.
-const json& array_of(const json& j, const std::string& path, std::int64_t length,
-                     const std::string& one, const std::string& many, const std::string& why = "") {
-    array(j, path);
-    if (static_cast<std::int64_t>(j.size()) != length)
-        fail(path, "expected " + std::to_string(length) + " " + (length == 1 ? one : many) + why +
-                       ", found " + std::to_string(j.size()));
-    return j;
-}
-
-std::int64_t integer(const json& j, const std::string& path) {
-    if (!j.is_number_integer() || (j.is_number_unsigned() && j.get<std::uint64_t>() > INT64_MAX))
-        fail(path, "expected an integer");
-    return j.get<std::int64_t>();
-}
-
-double number(const json& j, const std::string& path) {
-    if (!j.is_number()) fail(path, "expected a number");
-    return j.get<double>();
-}
-
-std::string text(const json& j, const std::string& path) {
-    if (!j.is_string()) fail(path, "expected a string");
-    return j.get<std::string>();
 }
 
 // Tracks where the parser is, to reject a field given twice in one object (the JSON library
@@ -190,6 +124,7 @@ class Parser {
         if (!root.contains("components")) fail("$.components", "missing");
         const json& list = array(root["components"], "$.components");
         static constexpr std::string_view kFields[] = {"id", "charge"};
+        std::vector<std::string> ids;
         if (list.size() > static_cast<std::size_t>(emu::kStoreWords))
             fail("$.components", "more components than the emulator's store can hold");
         for (std::size_t x = 0; x < list.size(); ++x) {
@@ -212,19 +147,10 @@ class Parser {
                                                 " (also at " + at("$.components", y) + ")");
             const double charge = number(list[x]["charge"], field(path, "charge"));
             c_.components.push_back({id, charge});
-            const auto n = static_cast<std::int64_t>(x);
-            c_.names.ids.push_back(id);
-            if (charge == 0)
-                c_.names.molecules.push_back(n);
-            else if (charge < 0)
-                c_.names.anions.push_back(n);
-            else
-                c_.names.cations.push_back(n);
+            ids.push_back(id);
+            charges_.push_back(charge);
         }
-        c_.counts.n = static_cast<std::int64_t>(list.size());
-        c_.counts.nm = static_cast<std::int64_t>(c_.names.molecules.size());
-        c_.counts.nc = static_cast<std::int64_t>(c_.names.cations.size());
-        c_.counts.na = static_cast<std::int64_t>(c_.names.anions.size());
+        classify(ids, charges_, c_.counts, c_.names);
     }
 
     std::int64_t component(const std::string& id, const std::string& path) const {
@@ -278,20 +204,14 @@ class Parser {
         }
     }
 
-    // A parameter value: a number, the marker (null or "missing"), or the value the element
-    // takes when its block is not given ("default").
-    // "nan", "inf" and "-inf" stand for the values JSON has no number for.
-    double value(const json& j, const std::string& path, double start) const {
-        if (j.is_null() || (j.is_string() && j.get<std::string>() == "missing")) return c_.marker;
-        if (j.is_string()) {
-            const std::string s = j.get<std::string>();
-            if (s == "default") return start;
-            if (s == "nan") return std::numeric_limits<double>::quiet_NaN();
-            if (s == "inf") return std::numeric_limits<double>::infinity();
-            if (s == "-inf") return -std::numeric_limits<double>::infinity();
-        }
-        if (!j.is_number()) fail(path, "expected a number, null, \"missing\" or \"default\"");
-        return j.get<double>();
+    // "GMELCM, GMELCN" for the routines of the case, in slot order.
+    std::string used_block_names() const {
+        std::set<std::int64_t> slots;
+        for (const RoutineInfo* r : c_.routines) slots.insert(r->slots.begin(), r->slots.end());
+        std::string list;
+        for (std::int64_t slot : slots)
+            list += (list.empty() ? "" : ", ") + block_name(*find_block(slot));
+        return list;
     }
 
     // Which slot each field of "blocks" fills, checked before any block is built.
@@ -305,8 +225,8 @@ class Parser {
             } else {
                 const auto r = std::from_chars(key.data(), key.data() + key.size(), slot);
                 if (r.ec != std::errc{} || r.ptr != key.data() + key.size())
-                    fail(path, "unknown block (give a slot number or GMELCM, GMELCN, GMENCN, "
-                               "NRTL(3))");
+                    fail(path, "unknown block (the routines named use " + used_block_names() +
+                                   "; a slot number gives a block's flat form)");
                 if (!find_block(slot))
                     fail(path, slot == 13 || (slot >= 180 && slot <= 182)
                                    ? "the charge and index blocks come from the components"
@@ -344,135 +264,17 @@ class Parser {
         }
         for (const auto& [slot, key] : given) {
             const std::string path = field("$.blocks", key);
-            const json& v = j[key];
             std::vector<double>& words = c_.blocks[slot];
-            if (key == "GMELCM" || key == "NRTL(3)")
-                matrices(v, path, words, key == "GMELCM");
-            else if (key == "GMELCN" || key == "GMENCN")
-                pairs(v, path, words, key);
+            if (named_block_slot(key))
+                read_named_block(key, j[key], path, c_.counts, c_.names, charges_, c_.marker,
+                                 words);
             else
-                flat(v, path, words);
-        }
-    }
-
-    void flat(const json& j, const std::string& path, std::vector<double>& words) const {
-        array_of(j, path, static_cast<std::int64_t>(words.size()), "word", "words");
-        for (std::size_t e = 0; e < words.size(); ++e)
-            words[e] = value(j[e], at(path, e), words[e]);
-    }
-
-    // One N x N matrix per data set; row i, column j holds the value of pair i-j.
-    void matrices(const json& j, const std::string& path, std::vector<double>& words,
-                  bool plain) const {
-        const std::int64_t n = c_.counts.n, s = c_.counts.s;
-        array_of(j, path, s, "matrix", "matrices", " (one per data set)");
-        for (std::int64_t k = 0; k < s; ++k) {
-            const std::string mp = at(path, k);
-            array_of(j[k], mp, n, "row", "rows", " (one per component)");
-            for (std::int64_t i = 0; i < n; ++i) {
-                const std::string rp = at(mp, i);
-                array_of(j[k][i], rp, n, "value", "values", " (one per component)");
-                for (std::int64_t col = 0; col < n; ++col) {
-                    const std::int64_t e = k * n * n + col * n + i;
-                    double& w = words[plain ? e : 8 * e + 2];
-                    w = value(j[k][i][col], at(rp, col), w);
-                }
-            }
-        }
-    }
-
-    // One side of a pair: a molecule ID, or an electrolyte [cation, anion].
-    struct Side {
-        bool electrolyte;
-        std::int64_t molecule, cation, anion; // component numbers
-    };
-
-    Side side(const json& j, const std::string& path) const {
-        if (j.is_string()) {
-            const std::int64_t x = component(j.get<std::string>(), path);
-            if (c_.components[x].charge != 0)
-                fail(path, in_quotes(c_.names.ids[x]) +
-                               " is an ion; an ion pairs only inside an electrolyte "
-                               "[cation, anion]");
-            return {false, x, -1, -1};
-        }
-        if (!j.is_array() || j.size() != 2 || !j[0].is_string() || !j[1].is_string())
-            fail(path, "expected a molecule ID or an electrolyte [cation, anion]");
-        const std::int64_t cat = component(j[0].get<std::string>(), at(path, 0));
-        const std::int64_t an = component(j[1].get<std::string>(), at(path, 1));
-        const double zc = c_.components[cat].charge, za = c_.components[an].charge;
-        if (zc == 0 || zc < 0) fail(at(path, 0), in_quotes(c_.names.ids[cat]) + " is not a cation");
-        if (!(za < 0)) fail(at(path, 1), in_quotes(c_.names.ids[an]) + " is not an anion");
-        return {true, -1, cat, an};
-    }
-
-    static std::int64_t rank(const std::vector<std::int64_t>& kind, std::int64_t x) {
-        return std::find(kind.begin(), kind.end(), x) - kind.begin() + 1;
-    }
-
-    // Position of a pair direction within one data set's part of a packed block.
-    std::int64_t packed_position(const Side& a, const Side& b, const std::string& path,
-                                 std::string_view block) const {
-        const Counts& k = c_.counts;
-        const Names& n = c_.names;
-        if (!a.electrolyte && !b.electrolyte)
-            fail(path, "two molecules do not pair in " + std::string(block) +
-                           (block == "GMELCN" ? " (molecule pairs belong in GMELCM)"
-                                              : " (molecule pairs belong in NRTL(3))"));
-        if (!a.electrolyte)
-            return packed_molecule_first(k, rank(n.molecules, a.molecule),
-                                         rank(n.cations, b.cation), rank(n.anions, b.anion));
-        if (!b.electrolyte)
-            return packed_molecule_second(k, rank(n.molecules, b.molecule),
-                                          rank(n.cations, a.cation), rank(n.anions, a.anion));
-        if (a.cation == b.cation && a.anion == b.anion)
-            fail(path, "an electrolyte does not pair with itself");
-        if (a.anion == b.anion)
-            return packed_common_anion(k, rank(n.anions, a.anion), rank(n.cations, a.cation),
-                                       rank(n.cations, b.cation));
-        if (a.cation == b.cation)
-            return packed_common_cation(k, rank(n.cations, a.cation), rank(n.anions, a.anion),
-                                        rank(n.anions, b.anion));
-        fail(path, "the two electrolytes share no ion; " + std::string(block) +
-                       " pairs electrolytes with a common cation or a common anion");
-    }
-
-    void pairs(const json& j, const std::string& path, std::vector<double>& words,
-               std::string_view block) const {
-        static constexpr std::string_view kFields[] = {"pair", "value", "values"};
-        array(j, path);
-        const std::int64_t l = c_.counts.l(), s = c_.counts.s;
-        std::map<std::int64_t, std::string> seen;
-        for (std::size_t i = 0; i < j.size(); ++i) {
-            const std::string ep = at(path, i);
-            object(j[i], ep);
-            known_fields(j[i], ep, kFields);
-            if (!j[i].contains("pair")) fail(field(ep, "pair"), "missing");
-            const json& pair = j[i]["pair"];
-            if (!pair.is_array() || pair.size() != 2)
-                fail(field(ep, "pair"), "expected the two sides of the pair, [first, second]");
-            const std::int64_t p =
-                packed_position(side(pair[0], at(field(ep, "pair"), 0)),
-                                side(pair[1], at(field(ep, "pair"), 1)), field(ep, "pair"), block);
-            if (!seen.emplace(p, ep).second)
-                fail(field(ep, "pair"),
-                     "this direction of the pair is given twice (also at " + seen[p] + ")");
-            const bool one = j[i].contains("value"), each = j[i].contains("values");
-            if (one == each)
-                fail(ep, "give either \"value\" (every data set) or \"values\" (one per data set)");
-            if (one) {
-                for (std::int64_t k = 0; k < s; ++k)
-                    words[k * l + p] = value(j[i]["value"], field(ep, "value"), words[k * l + p]);
-            } else {
-                const std::string vp = field(ep, "values");
-                array_of(j[i]["values"], vp, s, "value", "values", " (one per data set)");
-                for (std::int64_t k = 0; k < s; ++k)
-                    words[k * l + p] = value(j[i]["values"][k], at(vp, k), words[k * l + p]);
-            }
+                read_flat_block(*find_block(slot), j[key], path, c_.marker, words);
         }
     }
 
     Case c_;
+    std::vector<double> charges_;
 };
 
 } // namespace

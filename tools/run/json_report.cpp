@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "block_forms.h"
 #include "engine.h"
 
 namespace tobrix::run {
@@ -166,11 +167,27 @@ json to_json(const Result& result) {
     doc["routines"] = json::array();
     for (const RoutineResult& r : result.routines) doc["routines"].push_back(routine_json(r));
     doc["summary"] = summary_json(result.summary);
+    // The final blocks in named form, as a case gives them.
+    engine::Counts counts;
+    engine::Names names;
+    std::vector<std::string> ids;
+    std::vector<double> charges;
+    for (const CaseComponent& x : result.components) {
+        ids.push_back(x.id);
+        charges.push_back(x.charge);
+    }
+    engine::classify(ids, charges, counts, names);
+    counts.s = s.data_sets;
     json blocks = json::object(), words = json::array();
     for (const FinalBlock& b : result.blocks) {
         json flat = json::array();
-        for (const Value& v : b.words) flat.push_back(value_json(v));
-        blocks[std::to_string(b.slot)] = flat;
+        std::vector<double> raw;
+        for (const Value& v : b.words) {
+            flat.push_back(value_json(v));
+            raw.push_back(v.value_or(s.marker));
+        }
+        blocks[b.name] =
+            engine::write_named_block(*engine::find_block(b.slot), raw, counts, names, s.marker);
         words.push_back({{"slot", b.slot}, {"name", b.name}, {"words", std::move(flat)}});
     }
     doc["blocks"] = std::move(blocks);
