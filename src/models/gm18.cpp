@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "common/lanes.h"
 #include "common/wrapping.h"
 #include "host/branch_free.h"
 #include "host/host.h"
@@ -25,15 +26,18 @@ constexpr std::array<PairSlot, 6> kPairSlots{{{host::slot::gm18_pairs[0], true},
 constexpr PairRule kPairRule{MarkerTest::at_or_above, false};
 constexpr std::array<std::int64_t, 5> kTripleSlots = host::slot::gm18_triples;
 
-// One triple i <= j <= k of one block, at its six positions in the order of the rule (repeats
-// included): unless all six are given or none is, the first given one goes to all six.
-void complete_triple(host::Block b, std::int64_t e1, std::int64_t e2, std::int64_t e3,
-                     std::int64_t e4, std::int64_t e5, std::int64_t e6) noexcept {
-    const host::Word v1 = b.word(e1), v2 = b.word(e2), v3 = b.word(e3), v4 = b.word(e4),
-                     v5 = b.word(e5), v6 = b.word(e6);
-    // Given: anything but 0.0 and -0.0 (a NaN is given).
-    const bool g1 = !host::is_zero(v1), g2 = !host::is_zero(v2), g3 = !host::is_zero(v3),
-               g4 = !host::is_zero(v4), g5 = !host::is_zero(v5), g6 = !host::is_zero(v6);
+// Given: anything but 0.0 and -0.0 (a NaN is given).
+inline bool given(host::Word w) noexcept {
+    return !host::is_zero(w);
+}
+
+// One triple i < j < k of one block, at its six positions in the order of the rule: unless all
+// six are given or none is, the first given one goes to all six.
+inline void complete_triple(host::Word* b, std::int64_t e1, std::int64_t e2, std::int64_t e3,
+                            std::int64_t e4, std::int64_t e5, std::int64_t e6) noexcept {
+    const host::Word v1 = b[e1], v2 = b[e2], v3 = b[e3], v4 = b[e4], v5 = b[e5], v6 = b[e6];
+    const bool g1 = given(v1), g2 = given(v2), g3 = given(v3), g4 = given(v4), g5 = given(v5),
+               g6 = given(v6);
     if (!(g1 | g2 | g3 | g4 | g5 | g6) || (g1 & g2 & g3 & g4 & g5 & g6)) return;
     host::Word first = v6;
     first = g5 ? v5 : first;
@@ -41,12 +45,27 @@ void complete_triple(host::Block b, std::int64_t e1, std::int64_t e2, std::int64
     first = g3 ? v3 : first;
     first = g2 ? v2 : first;
     first = g1 ? v1 : first;
-    b.set_word(e1, first);
-    b.set_word(e2, first);
-    b.set_word(e3, first);
-    b.set_word(e4, first);
-    b.set_word(e5, first);
-    b.set_word(e6, first);
+    b[e1] = first;
+    b[e2] = first;
+    b[e3] = first;
+    b[e4] = first;
+    b[e5] = first;
+    b[e6] = first;
+}
+
+// A triple with two equal indices has three distinct positions, each met twice in the order of
+// the rule; e1, e2, e3 are the first three distinct ones in that order. The same rule on them.
+inline void complete_repeated(host::Word* b, std::int64_t e1, std::int64_t e2,
+                              std::int64_t e3) noexcept {
+    const host::Word v1 = b[e1], v2 = b[e2], v3 = b[e3];
+    const bool g1 = given(v1), g2 = given(v2), g3 = given(v3);
+    if (!(g1 | g2 | g3) || (g1 & g2 & g3)) return;
+    host::Word first = v3;
+    first = g2 ? v2 : first;
+    first = g1 ? v1 : first;
+    b[e1] = first;
+    b[e2] = first;
+    b[e3] = first;
 }
 
 // Triples go tile by tile: the triples of kTile values each of i, j and k reach six sub-cubes of
@@ -54,10 +73,11 @@ void complete_triple(host::Block b, std::int64_t e1, std::int64_t e2, std::int64
 // words that stay in the second-level cache while the tile is done. In plain loop order four of
 // the six positions of every triple lie on a fresh cache line, and two of them on a fresh page.
 // (Tiles of 8 to 64 measure alike; 16 keeps the six sub-cubes within the cache.) Each triple
-// touches only its own words, so the order changes nothing in the result.
+// touches only its own words, so the order changes nothing in the result. A triple i = j = k is
+// one word, given or not, which the rule never changes: it is not visited.
 constexpr std::int64_t kTile = 16;
 
-void complete_triples(host::Block b, std::int64_t n, std::int64_t s) noexcept {
+void complete_triples(host::Word* b, std::int64_t n, std::int64_t s) noexcept {
     using namespace wrap;
     const std::int64_t n2 = mul(n, n), base = mul(mul(n2, n), s);
     for (std::int64_t ti = 0, i_end; ti < n; ti = i_end) {
@@ -68,7 +88,7 @@ void complete_triples(host::Block b, std::int64_t n, std::int64_t s) noexcept {
                 k_end = tile_end(tk, n, kTile);
                 for (std::int64_t i = ti; i < i_end; ++i)
                     for (std::int64_t j = std::max(tj, i); j < j_end; ++j) {
-                        const std::int64_t k = std::max(tk, j);
+                        std::int64_t k = std::max(tk, j);
                         // The six positions T(k,i,j), T(k,j,i), T(i,j,k), T(i,k,j), T(j,i,k),
                         // T(j,k,i) at this k; k steps them by 1, 1, N^2, N, N^2 and N.
                         std::int64_t e1 = add(base, add(k, add(mul(n, i), mul(n2, j))));
@@ -77,10 +97,22 @@ void complete_triples(host::Block b, std::int64_t n, std::int64_t s) noexcept {
                         std::int64_t e4 = add(base, add(i, add(mul(n, k), mul(n2, j))));
                         std::int64_t e5 = add(base, add(j, add(mul(n, i), mul(n2, k))));
                         std::int64_t e6 = add(base, add(j, add(mul(n, k), mul(n2, i))));
-                        for (std::int64_t kk = k; kk < k_end; ++kk) {
-                            complete_triple(b, e1, e2, e3, e4, e5, e6);
+                        const auto step = [&] {
                             e1 = add(e1, 1), e2 = add(e2, 1), e3 = add(e3, n2);
                             e4 = add(e4, n), e5 = add(e5, n2), e6 = add(e6, n);
+                        };
+                        if (k == j) {
+                            // i < j = k: T(j,i,j), T(j,j,i), T(i,j,j), each twice.
+                            if (i != j) complete_repeated(b, e1, e2, e3);
+                            step();
+                            ++k;
+                        }
+                        if (i == j) {
+                            // i = j < k: T(k,i,i), T(i,i,k), T(i,k,i), each twice.
+                            for (; k < k_end; ++k, step()) complete_repeated(b, e1, e3, e4);
+                        } else {
+                            for (; k < k_end; ++k, step())
+                                complete_triple(b, e1, e2, e3, e4, e5, e6);
                         }
                     }
             }
@@ -101,11 +133,13 @@ void gm18(const std::int64_t* s) noexcept {
     std::array<host::Block, 5> triples{host::block(kTripleSlots[0]), host::block(kTripleSlots[1]),
                                        host::block(kTripleSlots[2]), host::block(kTripleSlots[3]),
                                        host::block(kTripleSlots[4])};
-    for (std::int64_t set = 0; set < sets; ++set) {
-        complete_pairs(pairs, kPairRule, n, set, marker, mode,
-                       [](std::int64_t, std::int64_t, std::int64_t, std::int64_t) {});
-        for (const host::Block& b : triples) complete_triples(b, n, set);
-    }
+    lanes::with_lanes([&]<int W>() noexcept {
+        for (std::int64_t set = 0; set < sets; ++set) {
+            complete_pairs<W>(pairs, kPairRule, n, set, marker, mode,
+                              [](std::int64_t, std::int64_t, std::int64_t, std::int64_t) {});
+            for (const host::Block& b : triples) complete_triples(b.data(), n, set);
+        }
+    });
 }
 
 } // namespace tobrix::models

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/lanes.h"
 #include "host/host.h"
 #include "host/slots.h"
 #include "models/pair_fill.h"
@@ -52,8 +53,10 @@ void gm18a(const std::int64_t* s) noexcept {
         x166.set_real(ij, kFirstShare * est);
         x167.set_real(ij, kSecondShare * est);
     };
-    for (std::int64_t set = 0; set < sets; ++set)
-        complete_pairs(pairs, kPairRule, n, set, marker, mode, estimate);
+    lanes::with_lanes([&]<int W>() noexcept {
+        for (std::int64_t set = 0; set < sets; ++set)
+            complete_pairs<W>(pairs, kPairRule, n, set, marker, mode, estimate);
+    });
 }
 
 } // namespace tobrix::models

@@ -18,6 +18,7 @@
 #include <span>
 #include <utility>
 
+#include "common/lanes.h"
 #include "common/wrapping.h"
 #include "host/branch_free.h"
 #include "host/host.h"
@@ -69,26 +70,38 @@ inline bool missing(double v, double marker, MarkerTest test) noexcept {
     return test == MarkerTest::exact ? v == marker : v >= marker;
 }
 
-// Fills (when asked) and mirrors the five coefficients of one pair in one block: ij and ji are
-// the elements of coefficient 0 of (i, j) and (j, i).
-inline void complete_pair(const PairBlock& b, std::int64_t ij, std::int64_t ji, double marker,
-                          MarkerTest test, bool fill) noexcept {
-    using wrap::add;
-    for (std::int64_t c = 0; c < 5; ++c) {
-        host::Word x = b.block.word(add(ij, c));
-        if (fill) {
-            host::Word y = b.block.word(add(ji, c));
-            if (c == 0 && b.marked) {
-                if (missing(host::real_of(x), marker, test)) x = host::word_of(0.0);
-                if (missing(host::real_of(y), marker, test)) y = host::word_of(0.0);
-            }
-            // Both tests evaluated, as integers (a logical and could branch on the first).
-            const unsigned take =
-                static_cast<unsigned>(host::is_zero(x)) & static_cast<unsigned>(!host::is_zero(y));
-            x = host::choose(take != 0, y, x);
-            b.block.set_word(add(ij, c), x);
+// Fills (when Fill) and mirrors the five coefficients of one pair in one block: ij and ji are
+// the elements of coefficient 0 of (i, j) and (j, i). Coefficient 0, the one a marked block
+// tests against the marker, goes one word at a time; coefficients 1 to 4 go W at a time, all of
+// them words of this pair.
+template <int W, bool Fill, bool Marked>
+[[gnu::always_inline]] inline void complete_pair(host::Word* ij, host::Word* ji, double marker,
+                                                 MarkerTest test) noexcept {
+    host::Word x = ij[0];
+    if constexpr (Fill) {
+        host::Word y = ji[0];
+        if constexpr (Marked) {
+            x = host::choose(missing(host::real_of(x), marker, test), host::word_of(0.0), x);
+            y = host::choose(missing(host::real_of(y), marker, test), host::word_of(0.0), y);
         }
-        b.block.set_word(add(ji, c), x);
+        // Both tests evaluated, as integers (a logical and could branch on the first).
+        const unsigned take =
+            static_cast<unsigned>(host::is_zero(x)) & static_cast<unsigned>(!host::is_zero(y));
+        x = host::choose(take != 0, y, x);
+        ij[0] = x;
+    }
+    ji[0] = x;
+    for (int c = 1; c < 5; c += W) {
+        lanes::Words<W> vx, vy, x_zero, y_zero;
+        lanes::load(vx, ij + c);
+        if constexpr (Fill) {
+            lanes::load(vy, ji + c);
+            lanes::zero_lanes<W>(x_zero, vx);
+            lanes::zero_lanes<W>(y_zero, vy);
+            lanes::select<W>(vx, x_zero & ~y_zero, vy, vx);
+            lanes::store(ij + c, vx);
+        }
+        lanes::store(ji + c, vx);
     }
 }
 
@@ -98,11 +111,22 @@ inline void complete_pair(const PairBlock& b, std::int64_t ij, std::int64_t ji, 
 // fresh cache line and page for every j.
 inline constexpr std::int64_t kPairTile = 16;
 
+// The pairs of one tile in one block.
+template <int W, bool Fill, bool Marked>
+void complete_tile(host::Word* block, std::int64_t n, std::int64_t s, std::int64_t ti,
+                   std::int64_t i_end, std::int64_t tj, std::int64_t j_end,
+                   std::int64_t off_diagonal, double marker, MarkerTest test) noexcept {
+    for (std::int64_t i = ti; i < i_end; ++i)
+        for (std::int64_t j = std::max(tj, i + off_diagonal); j < j_end; ++j)
+            complete_pair<W, Fill, Marked>(block + pair_element(n, s, i, j),
+                                           block + pair_element(n, s, j, i), marker, test);
+}
+
 // Every visited pair of data set s: estimate(i, j, ij, ji) with the elements of coefficient 0 of
-// (i, j) and (j, i), then the five coefficients in every block. Each pair touches only its own
-// words, and its estimate comes before its coefficients, so the order of the pairs changes
-// nothing in the result.
-template <class Estimate>
+// (i, j) and (j, i), then the five coefficients in every block, W words at a time. Each pair
+// touches only its own words, and its estimate comes before its coefficients, so the order of
+// the pairs changes nothing in the result.
+template <int W, class Estimate>
 void complete_pairs(std::span<const PairBlock> blocks, PairRule rule, std::int64_t n,
                     std::int64_t s, double marker, std::int64_t mode,
                     Estimate&& estimate) noexcept {
@@ -115,11 +139,18 @@ void complete_pairs(std::span<const PairBlock> blocks, PairRule rule, std::int64
             for (std::int64_t i = ti; i < i_end; ++i)
                 for (std::int64_t j = std::max(tj, i + off_diagonal); j < j_end; ++j)
                     estimate(i, j, pair_element(n, s, i, j), pair_element(n, s, j, i));
-            for (const PairBlock& b : blocks)
-                for (std::int64_t i = ti; i < i_end; ++i)
-                    for (std::int64_t j = std::max(tj, i + off_diagonal); j < j_end; ++j)
-                        complete_pair(b, pair_element(n, s, i, j), pair_element(n, s, j, i), marker,
-                                      rule.test, fill);
+            for (const PairBlock& b : blocks) {
+                host::Word* const w = b.block.data();
+                if (!fill)
+                    complete_tile<W, false, false>(w, n, s, ti, i_end, tj, j_end, off_diagonal,
+                                                   marker, rule.test);
+                else if (b.marked)
+                    complete_tile<W, true, true>(w, n, s, ti, i_end, tj, j_end, off_diagonal,
+                                                 marker, rule.test);
+                else
+                    complete_tile<W, true, false>(w, n, s, ti, i_end, tj, j_end, off_diagonal,
+                                                  marker, rule.test);
+            }
         }
     }
 }
