@@ -5,17 +5,14 @@
 //
 // Exit codes: 0 done; 2 bad input (the case file, or an option); 3 the library cannot be loaded
 // or lacks a routine the case names.
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "builtin_case.h"
+#include "case_file.h"
+#include "check/check_command.h"
 #include "engine.h"
 #include "json_report.h"
 #include "library_path.h"
@@ -31,23 +28,11 @@ int bad_input(const std::string& line) {
     return 2;
 }
 
-// The case's text; throws BadInput.
-std::string read_text(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        throw engine::BadInput(path, "", "cannot read the case file: it is a directory");
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    if (in) all << in.rdbuf();
-    if (!in || in.bad())
-        throw engine::BadInput(path, "",
-                               std::string("cannot read the case file: ") + std::strerror(errno));
-    return all.str();
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "check")
+        return tobrix::check::check_command(argc - 1, argv + 1, run::default_library_path);
     CLI::App app{"Runs tobrix's routines on a case as the host would and reports what they did.",
                  "tobrix-run"};
     std::string case_path, library_path, gate;
@@ -73,7 +58,7 @@ int main(int argc, char** argv) {
     options.skip_missing = builtin;
     try {
         c = builtin ? engine::read_case(run::kBuiltinCase, std::string(run::kBuiltinName))
-                    : engine::read_case(read_text(case_path), case_path);
+                    : engine::read_case(run::read_case_file(case_path), case_path);
         if (!gate.empty()) options.gate = engine::parse_gate(gate);
     } catch (const engine::BadInput& e) {
         return bad_input(e.what());

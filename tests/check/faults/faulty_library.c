@@ -1,0 +1,15 @@
+/* A library whose routines misbehave, for the check mode's tests only: VAQ003 never returns and
+ * GMSA81 crashes. The check must report both and carry on. */
+#include <signal.h>
+#include <stdint.h>
+#include <unistd.h>
+
+__attribute__((visibility("default"))) void TOBRIX_VAQ003(const int64_t* s) {
+    (void)s;
+    for (;;) pause();
+}
+
+__attribute__((visibility("default"))) void TOBRIX_GMSA81(const int64_t* s) {
+    (void)s;
+    raise(SIGSEGV);
+}

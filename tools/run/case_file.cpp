@@ -1,0 +1,26 @@
+#include "case_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "errors.h"
+
+namespace tobrix::run {
+
+std::string read_case_file(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw engine::BadInput(path, "", "cannot read the case file: it is a directory");
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    if (in) all << in.rdbuf();
+    if (!in || in.bad())
+        throw engine::BadInput(path, "",
+                               std::string("cannot read the case file: ") + std::strerror(errno));
+    return all.str();
+}
+
+} // namespace tobrix::run

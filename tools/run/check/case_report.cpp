@@ -1,0 +1,112 @@
+#include "case_report.h"
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace tobrix::check {
+
+const char* outcome_name(Outcome o) {
+    switch (o) {
+    case Outcome::Checked:
+        return "checked";
+    case Outcome::Unreadable:
+        return "unreadable";
+    case Outcome::Refused:
+        return "refused";
+    case Outcome::Crashed:
+        return "crashed";
+    case Outcome::TimedOut:
+        return "timeout";
+    }
+    return "";
+}
+
+CaseReport report_of(const std::string& path, const engine::Result& result,
+                     const AllowList& allow) {
+    using engine::Provenance;
+    CaseReport r;
+    r.path = path;
+    r.values_changed = result.summary.values_changed;
+    std::set<std::size_t> used;
+    for (const engine::RoutineResult& rr : result.routines) {
+        r.routines.push_back(rr.name);
+        for (const engine::Warning& w : rr.warnings) {
+            if (!w.issued) {
+                ++r.not_issued;
+                continue;
+            }
+            ++r.warnings;
+            if (const std::size_t line = allow.allowing_line(w)) {
+                ++r.allowed;
+                used.insert(line);
+            }
+        }
+        for (const engine::Pair& p : rr.pairs) switch (p.provenance) {
+            case Provenance::Default:
+            case Provenance::PerComponent:
+            case Provenance::Substitution:
+                ++r.filled;
+                break;
+            case Provenance::OtherDirection:
+            case Provenance::OtherPermutation:
+                ++r.mirrored;
+                break;
+            case Provenance::Estimate:
+                ++r.estimated;
+                break;
+            case Provenance::DirectionsDiffer:
+                ++r.differ;
+                break;
+            default:
+                break;
+            }
+    }
+    r.allow_lines_used.assign(used.begin(), used.end());
+    return r;
+}
+
+std::string encode(const CaseReport& r, const std::string& part) {
+    const nlohmann::json j = {{"outcome", static_cast<int>(r.outcome)},
+                              {"error", r.error},
+                              {"seconds", r.seconds},
+                              {"routines", r.routines},
+                              {"counts",
+                               {r.warnings, r.allowed, r.not_issued, r.values_changed, r.filled,
+                                r.mirrored, r.estimated, r.differ}},
+                              {"allow_lines_used", r.allow_lines_used},
+                              {"part", part}};
+    const std::vector<std::uint8_t> bytes = nlohmann::json::to_cbor(j);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void decode(const std::string& bytes, CaseReport& r, std::string& part) {
+    try {
+        const nlohmann::json j = nlohmann::json::from_cbor(bytes);
+        const int outcome = j.at("outcome").get<int>();
+        if (outcome < 0 || outcome > static_cast<int>(Outcome::TimedOut))
+            throw std::runtime_error("unknown outcome");
+        r.outcome = static_cast<Outcome>(outcome);
+        r.error = j.at("error").get<std::string>();
+        r.seconds = j.at("seconds").get<double>();
+        r.routines = j.at("routines").get<std::vector<std::string>>();
+        const auto counts = j.at("counts").get<std::vector<std::int64_t>>();
+        if (counts.size() != 8) throw std::runtime_error("wrong number of counts");
+        r.warnings = counts[0];
+        r.allowed = counts[1];
+        r.not_issued = counts[2];
+        r.values_changed = counts[3];
+        r.filled = counts[4];
+        r.mirrored = counts[5];
+        r.estimated = counts[6];
+        r.differ = counts[7];
+        r.allow_lines_used = j.at("allow_lines_used").get<std::vector<std::size_t>>();
+        part = j.at("part").get<std::string>();
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error(std::string("malformed result from the child: ") + e.what());
+    }
+}
+
+} // namespace tobrix::check

@@ -1,0 +1,26 @@
+#include "check_format.h"
+
+namespace tobrix::check {
+
+std::unique_ptr<CheckFormat> make_format(const std::string& name, const FormatOptions& options) {
+    if (name == "text") return make_text_format(options);
+    if (name == "json") return make_json_format(options);
+    if (name == "junit") return make_junit_format(options);
+    if (name == "csv") return make_csv_format(options);
+    return nullptr;
+}
+
+std::string short_routine(const std::string& name) {
+    return name.rfind("TOBRIX_", 0) == 0 ? name.substr(7) : name;
+}
+
+std::string error_detail(const CaseReport& r) {
+    const std::string prefix = r.path + ": ";
+    return r.error.rfind(prefix, 0) == 0 ? r.error.substr(prefix.size()) : r.error;
+}
+
+std::string count_of(std::int64_t n, const std::string& noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+} // namespace tobrix::check

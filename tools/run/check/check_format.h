@@ -1,0 +1,51 @@
+// The check's output formats. Each renders, for one case, the part of the output that belongs to
+// it (in the child that ran the case, from the engine's result), and then the whole document
+// from the parts in path order and the totals.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "allow_list.h"
+#include "case_report.h"
+#include "result.h"
+#include "verdict.h"
+
+namespace tobrix::check {
+
+class CheckFormat {
+  public:
+    virtual ~CheckFormat() = default;
+    // The part of a case that ran.
+    virtual std::string part(const CaseReport& report, const engine::Result& result) const = 0;
+    // The part of a case that could not be checked (report.error says why).
+    virtual std::string failed_part(const CaseReport& report) const = 0;
+    // The whole output: `parts[k]` belongs to `reports[k]`.
+    virtual void write(std::ostream& out, const std::vector<CaseReport>& reports,
+                       const std::vector<std::string>& parts, const Totals& totals) const = 0;
+};
+
+struct FormatOptions {
+    const AllowList* allow;
+    FailOn fail_on;
+    bool pair_rows = false; // CSV: one row per pair instead of one per warning
+};
+
+// "text", "json", "junit", "csv"; nullptr for any other name.
+std::unique_ptr<CheckFormat> make_format(const std::string& name, const FormatOptions& options);
+
+// "GM081" for "TOBRIX_GM081".
+std::string short_routine(const std::string& name);
+// A failed case's error without the leading "PATH: " that names the file again.
+std::string error_detail(const CaseReport& r);
+// "1 warning", "3 cases".
+std::string count_of(std::int64_t n, const std::string& noun);
+
+std::unique_ptr<CheckFormat> make_text_format(const FormatOptions& options);
+std::unique_ptr<CheckFormat> make_json_format(const FormatOptions& options);
+std::unique_ptr<CheckFormat> make_junit_format(const FormatOptions& options);
+std::unique_ptr<CheckFormat> make_csv_format(const FormatOptions& options);
+
+} // namespace tobrix::check

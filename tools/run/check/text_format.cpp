@@ -1,0 +1,104 @@
+// One line per case, then a summary:
+//   examples/mea_co2_water.json: GM051E, GM05RK: 6 warnings (GM051E 1, 2, 3 x2), 9 values changed
+//   tests/bad.json: refused: $.components[0].id: ...
+#include <iomanip>
+#include <map>
+#include <ostream>
+#include <sstream>
+
+#include "check_format.h"
+
+namespace tobrix::check {
+
+namespace {
+
+// "GM051E 1, 2 x2 (allowed), 3 x3 (1 allowed); GM081 4": the issued warnings by routine and
+// message number, with how many of them the allow file allows.
+std::string warning_list(const engine::Result& result, const AllowList& allow) {
+    std::string s;
+    for (const engine::RoutineResult& rr : result.routines) {
+        std::map<std::int64_t, std::pair<int, int>> by_number; // number -> issued, allowed
+        for (const engine::Warning& w : rr.warnings) {
+            if (!w.issued) continue;
+            auto& [issued, allowed] = by_number[w.number];
+            ++issued;
+            allowed += allow.allows(w);
+        }
+        if (by_number.empty()) continue;
+        s += (s.empty() ? "" : "; ") + short_routine(rr.name);
+        bool first = true;
+        for (const auto& [number, counts] : by_number) {
+            const auto [issued, allowed] = counts;
+            s += (first ? " " : ", ") + std::to_string(number);
+            first = false;
+            if (issued > 1) s += " x" + std::to_string(issued);
+            if (allowed == issued)
+                s += " (allowed)";
+            else if (allowed > 0)
+                s += " (" + std::to_string(allowed) + " allowed)";
+        }
+    }
+    return s;
+}
+
+class TextFormat : public CheckFormat {
+  public:
+    explicit TextFormat(const FormatOptions& o) : options_(o) {}
+
+    std::string part(const CaseReport& r, const engine::Result& result) const override {
+        std::string s = r.path + ": ";
+        for (std::size_t k = 0; k < r.routines.size(); ++k)
+            s += (k ? ", " : "") + short_routine(r.routines[k]);
+        s += ": ";
+        s += r.warnings == 0 ? std::string("no warnings") : count_of(r.warnings, "warning");
+        std::string details = r.warnings > 0 ? warning_list(result, *options_.allow) : "";
+        if (r.not_issued > 0)
+            details +=
+                (details.empty() ? "" : "; ") + std::to_string(r.not_issued) + " more not issued";
+        if (!details.empty()) s += " (" + details + ")";
+        s += ", " + count_of(r.values_changed, "value") + " changed";
+        if (r.filled > 0) s += ", " + count_of(r.filled, "pair") + " filled";
+        if (r.mirrored > 0) s += ", " + count_of(r.mirrored, "pair") + " mirrored";
+        if (r.estimated > 0) s += ", " + count_of(r.estimated, "pair") + " estimated";
+        if (r.differ > 0) s += ", " + count_of(r.differ, "pair") + " still differing";
+        return s + "\n";
+    }
+
+    std::string failed_part(const CaseReport& r) const override {
+        return r.path + ": " + outcome_name(r.outcome) + ": " + error_detail(r) + "\n";
+    }
+
+    void write(std::ostream& out, const std::vector<CaseReport>&,
+               const std::vector<std::string>& parts, const Totals& t) const override {
+        for (const std::string& p : parts) out << p;
+        std::ostringstream time;
+        time << std::fixed << std::setprecision(2) << t.seconds;
+        out << "checked " << count_of(t.cases, "case") << " in " << time.str()
+            << " s: " << t.with_warnings << " with warnings";
+        if (!options_.allow->empty()) out << " (" << t.with_new_warnings << " with new ones)";
+        out << ", " << t.refused << " refused, " << t.unreadable << " unreadable";
+        if (t.crashed > 0) out << ", " << t.crashed << " crashed";
+        if (t.timed_out > 0) out << ", " << t.timed_out << " timed out";
+        out << "; " << count_of(t.warnings, "warning");
+        if (!options_.allow->empty()) out << " (" << t.allowed << " allowed)";
+        out << ", " << count_of(t.values_changed, "value") << " changed\n";
+        if (!t.unused_allow_lines.empty()) {
+            out << options_.allow->source() << ": allowed nothing: line";
+            if (t.unused_allow_lines.size() > 1) out << "s";
+            for (std::size_t k = 0; k < t.unused_allow_lines.size(); ++k)
+                out << (k ? ", " : " ") << t.unused_allow_lines[k];
+            out << "\n";
+        }
+    }
+
+  private:
+    FormatOptions options_;
+};
+
+} // namespace
+
+std::unique_ptr<CheckFormat> make_text_format(const FormatOptions& options) {
+    return std::make_unique<TextFormat>(options);
+}
+
+} // namespace tobrix::check

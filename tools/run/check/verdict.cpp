@@ -1,0 +1,76 @@
+#include "verdict.h"
+
+#include <algorithm>
+#include <set>
+
+#include "errors.h"
+
+namespace tobrix::check {
+
+FailOn parse_fail_on(const std::vector<std::string>& names) {
+    FailOn f{false, false, true};
+    for (const std::string& n : names) {
+        if (n == "warnings")
+            f.warnings = true;
+        else if (n == "changes")
+            f.changes = true;
+        else if (n == "refused")
+            continue;
+        else if (n == "never") {
+            if (names.size() != 1)
+                throw engine::BadInput("--fail-on", "", "never cannot be combined with others");
+            f.errors = false;
+        } else
+            throw engine::BadInput("--fail-on", "",
+                                   "\"" + n + "\" is not one of warnings, changes, refused, never");
+    }
+    return f;
+}
+
+bool case_fails(const CaseReport& r, const FailOn& f) {
+    return (f.warnings && r.new_warnings() > 0) || (f.changes && r.values_changed > 0);
+}
+
+Totals totals_of(const std::vector<CaseReport>& reports, const FailOn& f, const AllowList& allow,
+                 double seconds) {
+    Totals t;
+    t.seconds = seconds;
+    std::set<std::size_t> used;
+    for (const CaseReport& r : reports) {
+        ++t.cases;
+        switch (r.outcome) {
+        case Outcome::Checked:
+            break;
+        case Outcome::Unreadable:
+            ++t.unreadable;
+            break;
+        case Outcome::Refused:
+            ++t.refused;
+            break;
+        case Outcome::Crashed:
+            ++t.crashed;
+            break;
+        case Outcome::TimedOut:
+            ++t.timed_out;
+            break;
+        }
+        t.with_warnings += r.warnings > 0;
+        t.with_new_warnings += r.new_warnings() > 0;
+        t.with_changes += r.values_changed > 0;
+        t.failing += case_fails(r, f);
+        t.warnings += r.warnings;
+        t.allowed += r.allowed;
+        t.values_changed += r.values_changed;
+        used.insert(r.allow_lines_used.begin(), r.allow_lines_used.end());
+    }
+    for (std::size_t line : allow.lines())
+        if (!used.count(line)) t.unused_allow_lines.push_back(line);
+    return t;
+}
+
+int exit_code(const Totals& t, const FailOn& f) {
+    if (f.errors && t.errors() > 0) return 2;
+    return t.failing > 0 ? 1 : 0;
+}
+
+} // namespace tobrix::check
