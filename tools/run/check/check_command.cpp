@@ -133,9 +133,10 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     app.add_option("--gate", gate, "message gate policy for every case: yes, no, or numbers");
     try {
         app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+        return usage_error(std::string(e.what()) + " (see tobrix-run check --help)");
     }
     if (rows != "warnings" && format_name != "csv")
         return usage_error("--rows: only the csv format has rows");

@@ -18,7 +18,7 @@ std::string seconds_text(double s) {
 }
 
 std::string open_case(const CaseReport& r) {
-    return "    <testcase classname=\"tobrix-run.check\" name=\"" + xml_text(r.path) +
+    return "    <testcase classname=\"tobrix-run.check\" name=\"" + xml_attribute(r.path) +
            "\" time=\"" + seconds_text(r.seconds) + "\">\n";
 }
 
@@ -56,7 +56,7 @@ class JunitFormat : public CheckFormat {
             const char* type =
                 options_.fail_on.warnings && r.new_warnings() > 0 ? "warnings" : "changes";
             s += "      <failure type=\"" + std::string(type) + "\" message=\"" +
-                 xml_text(message) + "\">" + xml_text(new_ones) + "</failure>\n";
+                 xml_attribute(message) + "\">" + xml_text(new_ones) + "</failure>\n";
         }
         const std::string out = allowed + (case_fails(r, options_.fail_on) ? "" : new_ones);
         if (!out.empty()) s += "      <system-out>" + xml_text(out) + "</system-out>\n";
@@ -65,7 +65,7 @@ class JunitFormat : public CheckFormat {
 
     std::string failed_part(const CaseReport& r) const override {
         return open_case(r) + "      <error type=\"" + outcome_name(r.outcome) + "\" message=\"" +
-               xml_text(error_detail(r)) + "\">" + xml_text(r.error) + "</error>\n" +
+               xml_attribute(error_detail(r)) + "\">" + xml_text(r.error) + "</error>\n" +
                "    </testcase>\n";
     }
 

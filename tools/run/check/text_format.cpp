@@ -12,30 +12,28 @@ namespace tobrix::check {
 
 namespace {
 
-// "GM051E 1, 2 x2 (allowed), 3 x3 (1 allowed); GM081 4": the issued warnings by routine and
-// message number, with how many of them the allow file allows.
+// "GM051E 1, 2 x2 (new), 3 x3 (1 new); GM081 4": the issued warnings by routine and message
+// number; with an allow file, how many of them it does not allow.
 std::string warning_list(const engine::Result& result, const AllowList& allow) {
     std::string s;
     for (const engine::RoutineResult& rr : result.routines) {
-        std::map<std::int64_t, std::pair<int, int>> by_number; // number -> issued, allowed
+        std::map<std::int64_t, std::pair<int, int>> by_number; // number -> issued, new
         for (const engine::Warning& w : rr.warnings) {
             if (!w.issued) continue;
-            auto& [issued, allowed] = by_number[w.number];
+            auto& [issued, fresh] = by_number[w.number];
             ++issued;
-            allowed += allow.allows(w);
+            fresh += !allow.allows(w);
         }
         if (by_number.empty()) continue;
         s += (s.empty() ? "" : "; ") + short_routine(rr.name);
         bool first = true;
         for (const auto& [number, counts] : by_number) {
-            const auto [issued, allowed] = counts;
+            const auto [issued, fresh] = counts;
             s += (first ? " " : ", ") + std::to_string(number);
             first = false;
             if (issued > 1) s += " x" + std::to_string(issued);
-            if (allowed == issued)
-                s += " (allowed)";
-            else if (allowed > 0)
-                s += " (" + std::to_string(allowed) + " allowed)";
+            if (allow.empty() || fresh == 0) continue;
+            s += fresh == issued ? " (new)" : " (" + std::to_string(fresh) + " new)";
         }
     }
     return s;
@@ -51,6 +49,9 @@ class TextFormat : public CheckFormat {
             s += (k ? ", " : "") + short_routine(r.routines[k]);
         s += ": ";
         s += r.warnings == 0 ? std::string("no warnings") : count_of(r.warnings, "warning");
+        if (r.warnings > 0 && !options_.allow->empty())
+            s += r.allowed == r.warnings ? ", all allowed"
+                                         : ", " + std::to_string(r.new_warnings()) + " new";
         std::string details = r.warnings > 0 ? warning_list(result, *options_.allow) : "";
         if (r.not_issued > 0)
             details +=

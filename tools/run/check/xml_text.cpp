@@ -32,9 +32,7 @@ std::size_t utf8_length(std::string_view s) {
     return overlong || surrogate || not_char ? 0 : n;
 }
 
-} // namespace
-
-std::string xml_text(std::string_view text) {
+std::string escaped(std::string_view text, bool attribute) {
     std::string s;
     s.reserve(text.size());
     for (std::size_t k = 0; k < text.size();) {
@@ -62,15 +60,14 @@ std::string xml_text(std::string_view text) {
         case '\'':
             s += "&apos;";
             break;
-        // Kept as written inside attributes, where a parser would otherwise turn them to blanks.
         case '\n':
-            s += "&#10;";
+            s += attribute ? "&#10;" : "\n";
             break;
-        case '\r':
+        case '\r': // a parser would read a bare CR as LF
             s += "&#13;";
             break;
         case '\t':
-            s += "&#9;";
+            s += attribute ? "&#9;" : "\t";
             break;
         default:
             s.append(text.substr(k, n));
@@ -78,6 +75,16 @@ std::string xml_text(std::string_view text) {
         k += n;
     }
     return s;
+}
+
+} // namespace
+
+std::string xml_text(std::string_view text) {
+    return escaped(text, false);
+}
+
+std::string xml_attribute(std::string_view text) {
+    return escaped(text, true);
 }
 
 } // namespace tobrix::check

@@ -1,0 +1,101 @@
+// The check's escaping of CSV fields and XML text, and the allow file's lines.
+#include <gtest/gtest.h>
+
+#include "allow_list.h"
+#include "csv_field.h"
+#include "errors.h"
+#include "xml_text.h"
+
+namespace {
+
+using namespace tobrix;
+
+TEST(CsvField, QuotesOnlyWhatNeedsIt) {
+    const struct {
+        std::string in, out;
+    } table[] = {
+        {"", ""},
+        {"H2O / (NA+ CL-)", "H2O / (NA+ CL-)"},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\r", "\"cr\r\""},
+        {"      ELECTROLYTE", "\"      ELECTROLYTE\""},
+        {"x ", "\"x \""},
+    };
+    for (const auto& t : table) EXPECT_EQ(check::csv_field(t.in), t.out) << t.in;
+}
+
+TEST(XmlText, EscapesMarkupAndReplacesWhatXmlCannotHold) {
+    const struct {
+        std::string in, text, attribute;
+    } table[] = {
+        {"a & <b> \"c\" 'd'", "a &amp; &lt;b&gt; &quot;c&quot; &apos;d&apos;",
+         "a &amp; &lt;b&gt; &quot;c&quot; &apos;d&apos;"},
+        {"l1\nl2\tx\r", "l1\nl2\tx&#13;", "l1&#10;l2&#9;x&#13;"},
+        {std::string("nul\0bell\a", 9),
+         "nul\xEF\xBF\xBD"
+         "bell\xEF\xBF\xBD",
+         "nul\xEF\xBF\xBD"
+         "bell\xEF\xBF\xBD"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x92\xA7", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x92\xA7",
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x92\xA7"},
+        // A stray continuation byte, a truncated sequence, an overlong form, a surrogate.
+        {"\x80|\xC3|\xC0\xAF|\xED\xA0\x80",
+         "\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD|"
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
+         "\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD|"
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& t : table) {
+        EXPECT_EQ(check::xml_text(t.in), t.text) << t.in;
+        EXPECT_EQ(check::xml_attribute(t.in), t.attribute) << t.in;
+    }
+}
+
+engine::Warning warning(std::string routine, std::int64_t number, std::vector<engine::Side> s) {
+    engine::Warning w{};
+    w.routine = std::move(routine);
+    w.number = number;
+    w.sides = std::move(s);
+    w.issued = true;
+    return w;
+}
+
+TEST(AllowList, MatchesRoutineNumberAndPair) {
+    const auto list = check::AllowList::parse("# expected\n"
+                                              "\n"
+                                              "GM081 4   H2O /  (NA+ CL-)  # molecule first\n"
+                                              "TOBRIX_GM051E 8 *\n",
+                                              "db.allow");
+    EXPECT_EQ(list.lines(), (std::vector<std::size_t>{3, 4}));
+    const engine::Side h2o{"H2O"}, nacl{"NA+", "CL-"};
+    EXPECT_EQ(list.allowing_line(warning("TOBRIX_GM081", 4, {h2o, nacl})), 3u);
+    EXPECT_EQ(list.allowing_line(warning("TOBRIX_GM081", 4, {nacl, h2o})), 0u);
+    EXPECT_EQ(list.allowing_line(warning("TOBRIX_GM081", 3, {h2o, nacl})), 0u);
+    EXPECT_EQ(list.allowing_line(warning("TOBRIX_GM081E", 4, {h2o, nacl})), 0u);
+    EXPECT_EQ(list.allowing_line(warning("TOBRIX_GM051E", 8, {nacl, {"K+", "CL-"}})), 4u);
+}
+
+TEST(AllowList, RefusesBadLinesNamingThem) {
+    const struct {
+        std::string text, message;
+    } table[] = {
+        {"GM99 1 *", "f.allow: line 1: unknown routine \"GM99\""},
+        {"\nGM081", "f.allow: line 2: a message number 1 to 8 must follow the routine"},
+        {"GM081 9 *", "f.allow: line 1: \"9\" is not a message number 1 to 8"},
+        {"GM081 0x1 *", "f.allow: line 1: \"0x1\" is not a message number 1 to 8"},
+        {"GM081 2 # no pair", "f.allow: line 1: a pair (such as H2O / (NA+ CL-)) or * must "
+                              "follow the number"},
+    };
+    for (const auto& t : table) {
+        try {
+            check::AllowList::parse(t.text, "f.allow");
+            ADD_FAILURE() << t.text;
+        } catch (const engine::BadInput& e) {
+            EXPECT_EQ(std::string(e.what()), t.message);
+        }
+    }
+}
+
+} // namespace
