@@ -46,6 +46,24 @@ template <int W>
     out = (yes & mask) | (no & ~mask);
 }
 
+// A W x W block of words, row r in rows[r], transposed in place.
+template <int W> [[gnu::always_inline]] inline void transpose(Words<W> (&rows)[W]) noexcept {
+    if constexpr (W == 2) {
+        const Words<2> r0 = rows[0], r1 = rows[1];
+        rows[0] = __builtin_shufflevector(r0, r1, 0, 2);
+        rows[1] = __builtin_shufflevector(r0, r1, 1, 3);
+    } else {
+        const Words<4> t0 = __builtin_shufflevector(rows[0], rows[1], 0, 4, 2, 6),
+                       t1 = __builtin_shufflevector(rows[0], rows[1], 1, 5, 3, 7),
+                       t2 = __builtin_shufflevector(rows[2], rows[3], 0, 4, 2, 6),
+                       t3 = __builtin_shufflevector(rows[2], rows[3], 1, 5, 3, 7);
+        rows[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+        rows[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+        rows[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+        rows[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+    }
+}
+
 #if defined(__x86_64__)
 template <class F> [[gnu::target("avx2"), gnu::flatten]] void on_avx2(F& f) noexcept {
     f.template operator()<4>();
