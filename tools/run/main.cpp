@@ -14,8 +14,10 @@
 #include "case_file.h"
 #include "check/check_command.h"
 #include "engine.h"
+#include "html_report.h"
 #include "json_report.h"
 #include "library_path.h"
+#include "page_file.h"
 #include "text_report.h"
 
 namespace engine = tobrix::engine;
@@ -35,10 +37,13 @@ int main(int argc, char** argv) {
         return tobrix::check::check_command(argc - 1, argv + 1, run::default_library_path);
     CLI::App app{"Runs tobrix's routines on a case as the host would and reports what they did.",
                  "tobrix-run"};
-    std::string case_path, library_path, gate;
+    std::string case_path, library_path, gate, html_path;
     bool as_json = false;
     app.add_option("case", case_path, "case file (JSON); without one, the built-in example runs");
     app.add_flag("--json", as_json, "print one JSON document instead of the text report");
+    app.add_option("--html", html_path,
+                   "write the run as a self-contained HTML page to this file (- for standard "
+                   "output) instead of printing the text report");
     app.add_option("--library", library_path, "libtobrix.so to load (default: next to tobrix-run)");
     app.add_option("--gate", gate,
                    "message gate policy, overriding the case's: yes, no, or "
@@ -68,9 +73,14 @@ int main(int argc, char** argv) {
         const engine::Library library(library_path.empty() ? run::default_library_path()
                                                            : library_path);
         const engine::Result result = engine::run_case(c, library, options);
+        if (!html_path.empty()) {
+            const std::string failed = run::write_page(html_path, run::html_page(result));
+            if (!failed.empty())
+                return bad_input("--html " + html_path + ": cannot write: " + failed);
+        }
         if (as_json)
             std::cout << run::to_json(result).dump(2) << "\n";
-        else
+        else if (html_path.empty())
             run::print_text(result, std::cout);
     } catch (const engine::LoadFailure& e) {
         std::cerr << "tobrix-run: " << e.what() << "\n";

@@ -1,0 +1,333 @@
+"""tobrix-run's HTML page, loaded in headless Chromium and checked against the JSON document of the
+same run: every pair's cells sit at their components' row and column with the kept value and the
+provenance the JSON gives, every warning is listed with its lines and links to its pair's cell,
+nothing refers to anything outside the page, and a screenshot shows the provenance colours.
+
+usage: page_test.py TOBRIX_RUN OUT_DIR [--gate POLICY] CASE...   (CASE "builtin": no case file)
+The pages and screenshots stay in OUT_DIR to look at.
+"""
+
+import html.parser
+import json
+import math
+import os
+import re
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser  # noqa: E402
+
+failures = []
+
+
+def fail(where, what):
+    failures.append(f"{where}: {what}")
+
+
+class Node:
+    def __init__(self, tag, attrs, parent):
+        self.tag, self.attrs, self.parent = tag, dict(attrs), parent
+        self.children, self.text = [], []
+
+    def classes(self):
+        return self.attrs.get("class", "").split()
+
+    def walk(self):
+        yield self
+        for c in self.children:
+            yield from c.walk()
+
+    def all_text(self):
+        return "".join(
+            t if isinstance(t, str) else t.all_text() for t in self.text
+        )
+
+    def own_label(self):
+        """The text of a header cell without its kind line."""
+        return "".join(
+            t for t in self.text if isinstance(t, str)
+        ).strip()
+
+
+VOID = {"meta", "link", "br", "img", "input", "hr", "col", "area", "base", "source", "wbr"}
+
+
+class Tree(html.parser.HTMLParser):
+    def __init__(self, text):
+        super().__init__(convert_charrefs=True)
+        self.root = Node("#root", [], None)
+        self.at = self.root
+        self.feed(text)
+
+    def handle_starttag(self, tag, attrs):
+        node = Node(tag, attrs, self.at)
+        self.at.children.append(node)
+        self.at.text.append(node)
+        if tag not in VOID:
+            self.at = node
+
+    def handle_endtag(self, tag):
+        node = self.at
+        while node is not self.root and node.tag != tag:
+            node = node.parent
+        if node is not self.root:
+            self.at = node.parent
+
+    def handle_data(self, data):
+        self.at.text.append(data)
+
+
+def value_of(j):
+    """A JSON value as the page writes it, for comparing numbers as numbers."""
+    if j is None:
+        return "missing"
+    if isinstance(j, str):
+        return j
+    return float(j)
+
+
+def page_value(text):
+    return text if text in ("missing", "nan", "inf", "-inf") else float(text)
+
+
+def same(a, b):
+    if isinstance(a, float) and isinstance(b, float):
+        return a == b and math.copysign(1, a) == math.copysign(1, b)
+    return a == b
+
+
+def label(side):
+    return side[0] if len(side) == 1 else "(" + " ".join(side) + ")"
+
+
+def expected_place(sides, direction):
+    """Row and column labels of a pair's cell: components against components, molecules against
+    electrolytes, or the other ions of two electrolytes that share one."""
+    a, b = sides
+    if len(a) == 1 and len(b) == 1:
+        row, col = label(a), label(b)
+    elif len(a) != len(b):
+        return (label(a), label(b)) if len(a) == 1 else (label(b), label(a))
+    elif a[1] == b[1]:
+        row, col = a[0], b[0]
+    else:
+        row, col = a[1], b[1]
+    return (row, col) if direction == 0 else (col, row)
+
+
+def cell_place(td):
+    """The labels of the row and column headers of a matrix cell."""
+    tr = td.parent
+    cells = [c for c in tr.children if c.tag in ("td", "th")]
+    column = cells.index(td)
+    table = tr
+    while table.tag != "table":
+        table = table.parent
+    head = next(n for n in table.walk() if n.tag == "thead")
+    head_row = [c for c in next(n for n in head.walk() if n.tag == "tr").children if c.tag == "th"]
+    return cells[0].own_label(), head_row[column].own_label(), "matrix" in table.classes()
+
+
+def check_dom(name, dom, doc):
+    tree = Tree(dom).root
+    nodes = list(tree.walk())
+    by_id = {}
+    for n in nodes:
+        if "id" in n.attrs:
+            if n.attrs["id"] in by_id:
+                fail(name, f"id {n.attrs['id']} twice")
+            by_id[n.attrs["id"]] = n
+
+    # Nothing outside the page: links only to its own fragments, nothing loaded.
+    for n in nodes:
+        if n.tag in ("link", "img", "iframe", "object", "embed", "base", "source", "video", "audio"):
+            fail(name, f"<{n.tag}> loads something")
+        if n.tag == "script" and "src" in n.attrs:
+            fail(name, "a script is loaded from " + n.attrs["src"])
+        for key, value in n.attrs.items():
+            value = value or ""
+            if key in ("href", "src", "action", "formaction", "poster", "srcset", "data", "background"):
+                if not value.startswith("#"):
+                    fail(name, f"<{n.tag} {key}={value!r}> refers outside the page")
+            if "://" in value or "url(" in value:
+                fail(name, f"<{n.tag} {key}={value!r}> names a URL")
+    for n in nodes:
+        if n.tag == "style" and re.search(r"url\(|@import|://", n.all_text()):
+            fail(name, "the style sheet refers to something outside the page")
+
+    # The pair cells: the kept value and provenance of each pair, at its row and column.
+    cells = {}
+    for n in nodes:
+        if n.tag == "td" and "data-pair" in n.attrs:
+            section = n.parent
+            while "routine" not in section.classes():
+                section = section.parent
+            key = (int(section.attrs["id"][1:]), int(n.attrs["data-pair"]), int(n.attrs["data-dir"]))
+            if key in cells:
+                fail(name, f"cell {key} twice")
+            cells[key] = n
+    expected_cells = 0
+    for ri, routine in enumerate(doc["routines"]):
+        for k, pair in enumerate(routine["pairs"]):
+            where = f"{name} {routine['routine']} pair {k} ({pair['block']} {pair['sides']})"
+            one_cell = len(pair["sides"][0]) != len(pair["sides"][1])
+            for direction in (0,) if one_cell else (0, 1):
+                expected_cells += 1
+                td = cells.get((ri, k, direction))
+                if td is None:
+                    fail(where, f"no cell for direction {direction}")
+                    continue
+                want = value_of(pair["kept"] if direction == 0 else pair["final"][1])
+                shown = page_value(td.own_label())
+                if not same(shown, want):
+                    fail(where, f"direction {direction} shows {shown!r}, the JSON {want!r}")
+                if "p-" + pair["provenance"] not in td.classes():
+                    fail(where, f"classes {td.classes()}, provenance {pair['provenance']}")
+                row, col, matrix = cell_place(td)
+                if matrix and (row, col) != expected_place(pair["sides"], direction):
+                    fail(where, f"direction {direction} at row {row!r} column {col!r}")
+    if len(cells) != expected_cells:
+        fail(name, f"{len(cells)} pair cells, {expected_cells} expected")
+
+    # Warnings: listed in order with their lines, each linked to its pair's first cell and back.
+    for ri, routine in enumerate(doc["routines"]):
+        items = [n for n in nodes if n.tag == "li" and "warning" in n.classes()
+                 and n.attrs["id"].startswith(f"r{ri}-")]
+        if len(items) != len(routine["warnings"]):
+            fail(name, f"{routine['routine']}: {len(items)} warnings listed, {len(routine['warnings'])} in the JSON")
+            continue
+        for k, (li, w) in enumerate(zip(items, routine["warnings"])):
+            where = f"{name} {routine['routine']} warning {k}"
+            if li.attrs["id"] != f"r{ri}-w{k}":
+                fail(where, f"listed as {li.attrs['id']}")
+            pre = [n for n in li.walk() if n.tag == "pre"]
+            if w["issued"]:
+                lines = pre[0].all_text().split("\n")[:-1] if pre else []
+                if lines != w["lines"]:
+                    fail(where, f"lines {lines!r}, the JSON {w['lines']!r}")
+            elif pre or "not-issued" not in li.classes():
+                fail(where, "a gated-out warning is not shown as such")
+            links = [n for n in li.walk() if n.tag == "a" and "to-cell" in n.classes()]
+            if w["pair"] is None:
+                continue
+            if len(links) != 1:
+                fail(where, f"{len(links)} links to its cell")
+                continue
+            target = by_id.get(links[0].attrs["href"][1:])
+            if target is None:
+                fail(where, f"links to {links[0].attrs['href']}, which does not exist")
+                continue
+            if (target.tag != "td" or target.attrs.get("data-pair") != str(w["pair"])
+                    or target.attrs.get("data-dir") != "0" or "warned" not in target.classes()):
+                fail(where, f"links to {target.tag} {target.attrs}")
+            back = [a.attrs["href"] for a in target.walk() if a.tag == "a"]
+            if "#" + li.attrs["id"] not in back:
+                fail(where, f"its cell links back to {back}")
+    return tree
+
+
+def provenance_styles(tree):
+    """The background and letter of each provenance class, from the page's own style sheet."""
+    css = "".join(n.all_text() for n in tree.walk() if n.tag == "style")
+    colours = dict(re.findall(r"\.p-([a-z_]+)\{background:(#[0-9a-f]{6})\}", css))
+    letters = dict(re.findall(r'\.p-([a-z_]+)::after\{content:"([A-Z])"\}', css))
+    return colours, letters
+
+
+def check_styles(name, tree):
+    """Every provenance has its own colour and its own letter, so that colour is never the only
+    sign, and the legend shows each one."""
+    colours, letters = provenance_styles(tree)
+    used = {c[2:] for n in tree.walk() for c in n.classes() if c.startswith("p-")}
+    legend = {c[2:] for n in tree.walk() if "swatch" in n.classes() for c in n.classes()
+              if c.startswith("p-")}
+    if used - set(colours) or used - set(letters) or used - legend:
+        fail(name, f"provenances without a colour, letter or legend entry: {used} {colours} {letters} {legend}")
+    if len(set(colours.values())) != len(colours) or len(set(letters.values())) != len(letters):
+        fail(name, f"provenances share a colour or a letter: {colours} {letters}")
+    # The cells' text and the warning marks keep WCAG AA contrast (4.5:1) on every background,
+    # and no background is the page's own white.
+    css = "".join(n.all_text() for n in tree.walk() if n.tag == "style")
+    text = re.search(r"body\{[^}]*;color:(#[0-9a-f]{6})", css)
+    mark = re.search(r"a\.w\{color:(#[0-9a-f]{6})", css)
+    for p, bg in colours.items():
+        if bg == "#ffffff":
+            fail(name, f"{p} has the page's white background")
+        for what, fg in (("text", text), ("warning mark", mark)):
+            ratio = contrast(fg.group(1), bg) if fg else 0
+            if ratio < 4.5:
+                fail(name, f"{what} on {p} ({bg}): contrast {ratio:.2f}")
+
+
+def contrast(a, b):
+    def luminance(colour):
+        def channel(c):
+            c = int(c, 16) / 255
+            return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+        r, g, b = (channel(colour[k:k + 2]) for k in (1, 3, 5))
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b
+    hi, lo = sorted((luminance(a), luminance(b)), reverse=True)
+    return (hi + 0.05) / (lo + 0.05)
+
+
+def check_screenshot(name, png, tree, doc):
+    from PIL import Image
+
+    image = Image.open(png).convert("RGB")
+    colours = image.getcolors(maxcolors=1 << 24)
+    counts = {"#%02x%02x%02x" % rgb: n for n, rgb in colours}
+    total = image.width * image.height
+    white = counts.get("#ffffff", 0)
+    if len(colours) < 16 or total - white < total // 50:
+        fail(name, f"the screenshot looks blank ({len(colours)} colours, {total - white} non-white pixels)")
+    # The first matrix is in view: each provenance with two or more cells there must cover more
+    # pixels than its legend swatch alone could.
+    first = next((n for n in tree.walk() if n.tag == "table" and "matrix" in n.classes()), None)
+    if first is None:
+        return
+    in_first = {}
+    for td in first.walk():
+        if td.tag == "td" and "v" in td.classes():
+            p = next(c[2:] for c in td.classes() if c.startswith("p-"))
+            in_first[p] = in_first.get(p, 0) + 1
+    palette = provenance_styles(tree)[0]
+    for p, n in in_first.items():
+        if n >= 2 and counts.get(palette.get(p, ""), 0) < 1500:
+            fail(name, f"{p} ({palette.get(p)}) covers {counts.get(palette.get(p, ''), 0)} pixels; {n} cells are in the first matrix")
+
+
+def run_case(run, out, case, extra):
+    name = os.path.splitext(os.path.basename(case))[0]
+    page, png = os.path.join(out, name + ".html"), os.path.join(out, name + ".png")
+    args = [*extra] + ([] if case == "builtin" else [case])
+    browser.picture(run, args, page, png)
+    doc = json.loads(subprocess.run([run, "--json", *args], capture_output=True, text=True,
+                                    check=True).stdout)
+    tree = check_dom(name, browser.dump_dom(browser.find(), page), doc)
+    check_styles(name, tree)
+    check_screenshot(name, png, tree, doc)
+    return name
+
+
+def main(argv):
+    run, out, rest = argv[1], argv[2], argv[3:]
+    extra = []
+    if rest[:1] == ["--gate"]:
+        extra, rest = rest[:2], rest[2:]
+    if browser.find() is None:
+        print("SKIP: chromium not found: install Debian's chromium (scripts/dev test does) or set "
+              "TOBRIX_CHROMIUM")
+        return browser.SKIP
+    os.makedirs(out, exist_ok=True)
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        checked = [n for n in pool.map(lambda c: run_case(run, out, c, extra), rest) if n]
+    for f in failures:
+        print("FAIL", f)
+    print(f"checked {len(checked)} pages: {', '.join(checked)}; {len(failures)} failures")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,612 @@
+#include "html_report.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#include "engine.h"
+#include "number_text.h"
+
+namespace tobrix::run {
+
+namespace {
+
+using namespace engine;
+
+// How each provenance looks: a letter in the cell, so that colour is never the only sign, and a
+// pale background on which the page's near-black text keeps a contrast well above 7:1.
+struct ProvenanceStyle {
+    Provenance provenance;
+    const char* letter; // shown after the value by the style sheet
+    const char* background;
+};
+
+constexpr std::array<ProvenanceStyle, 10> kStyles = {{
+    {Provenance::BothEqual, "B", "#c8e6c9"},
+    {Provenance::ThisDirection, "T", "#bbdefb"},
+    {Provenance::OtherDirection, "O", "#ffcc80"},
+    {Provenance::OtherPermutation, "P", "#f8bbd0"},
+    {Provenance::Default, "D", "#d7ccc8"},
+    {Provenance::PerComponent, "C", "#d1c4e9"},
+    {Provenance::Estimate, "E", "#fff59d"},
+    {Provenance::Substitution, "S", "#b2ebf2"},
+    {Provenance::DirectionsDiffer, "X", "#ef9a9a"},
+    {Provenance::Unchanged, "U", "#eeeeee"},
+}};
+
+std::string escape(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string count(std::int64_t n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+const char* kind_of(double charge) {
+    return charge == 0 ? "molecule" : charge < 0 ? "anion" : "cation";
+}
+
+std::string data_set_text(const std::optional<std::int64_t>& s) {
+    return s ? ", data set " + std::to_string(*s) : "";
+}
+
+// Orders sides as the case lists its components: molecules and ions in the case's order, an
+// electrolyte by its cation, then its anion.
+class SideOrder {
+  public:
+    explicit SideOrder(const Result& r) {
+        for (std::size_t k = 0; k < r.components.size(); ++k) {
+            position_[r.components[k].id] = k;
+            kind_[r.components[k].id] = kind_of(r.components[k].charge);
+        }
+    }
+    std::vector<std::size_t> key(const Side& s) const {
+        std::vector<std::size_t> k;
+        for (const std::string& id : s) {
+            const auto it = position_.find(id);
+            k.push_back(it == position_.end() ? position_.size() : it->second);
+        }
+        return k;
+    }
+    bool operator()(const Side& a, const Side& b) const { return key(a) < key(b); }
+    std::string kind(const Side& s) const {
+        if (s.size() != 1) return "electrolyte";
+        const auto it = kind_.find(s[0]);
+        return it == kind_.end() ? "" : it->second;
+    }
+
+  private:
+    std::map<std::string, std::size_t> position_;
+    std::map<std::string, std::string> kind_;
+};
+
+// One value cell of a matrix or table, already written out. Its provenance letter comes from
+// the style sheet, so that a page of many thousand cells stays small.
+std::string value_cell(const std::string& id, const Value& v, Provenance p,
+                       const std::string& detail, const std::string& data,
+                       const std::string& marks = "") {
+    std::string td = "<td";
+    if (!id.empty()) td += " id=\"" + id + "\"";
+    return td + " class=\"v p-" + std::string(provenance_name(p)) +
+           (marks.empty() ? "" : " warned") + "\"" + data + " title=\"" + escape(detail) + "\">" +
+           marks + escape(number_text(v)) + "</td>";
+}
+
+// The marks of a cell's warnings, each a link to its warning: "!" for an issued one, "(!)" for
+// one the gate refused.
+std::string warning_mark(const std::string& id, bool issued) {
+    return "<a class=\"w\" href=\"#" + id + "\" title=\"" +
+           (issued ? "its warning" : "its warning, which the gate did not issue") + "\">" +
+           (issued ? "!" : "(!)") + "</a>";
+}
+
+// A pair block (or one region of one) for one data set, as rows and columns of sides.
+struct Grid {
+    std::string title;
+    bool square = false; // every component against every component
+    std::vector<Side> rows, cols;
+    std::map<std::pair<Side, Side>, std::string> cells;
+};
+
+class Grids {
+  public:
+    explicit Grids(const SideOrder& order) : order_(order) {}
+
+    // Where an element of two sides goes: its grid, and its row and column there. `swapped`
+    // says the element's first side is the column.
+    struct Place {
+        Grid* grid;
+        Side row, col;
+    };
+    std::optional<Place> place(const Element& e) {
+        if (e.sides.size() != 2) return std::nullopt;
+        const Side& a = e.sides[0];
+        const Side& b = e.sides[1];
+        const std::string base = block_label(e) + data_set_text(e.data_set);
+        if (a.size() == 1 && b.size() == 1) return Place{&grid(base, base, true), a, b};
+        if (a.size() == 1 && b.size() == 2)
+            return Place{&grid(base + "|me", base + ": molecules and electrolytes", false), a, b};
+        if (a.size() == 2 && b.size() == 1)
+            return Place{&grid(base + "|me", base + ": molecules and electrolytes", false), b, a};
+        if (a.size() == 2 && b.size() == 2 && a[1] == b[1])
+            return Place{&grid(base + "|a" + a[1],
+                               base + ": cations paired over the common anion " + a[1], false),
+                         {a[0]},
+                         {b[0]}};
+        if (a.size() == 2 && b.size() == 2 && a[0] == b[0])
+            return Place{&grid(base + "|c" + a[0],
+                               base + ": anions paired over the common cation " + a[0], false),
+                         {a[1]},
+                         {b[1]}};
+        return std::nullopt;
+    }
+
+    std::vector<Grid>& all() { return grids_; }
+    const SideOrder& order() const { return order_; }
+
+  private:
+    Grid& grid(const std::string& key, const std::string& title, bool square) {
+        const auto it = index_.find(key);
+        if (it != index_.end()) return grids_[it->second];
+        index_[key] = grids_.size();
+        grids_.push_back(Grid{title, square, {}, {}, {}});
+        return grids_.back();
+    }
+
+    const SideOrder& order_;
+    std::map<std::string, std::size_t> index_;
+    std::vector<Grid> grids_;
+};
+
+void add_cell(Grid& g, const Side& row, const Side& col, std::string td) {
+    g.cells[{row, col}] = std::move(td);
+    if (std::find(g.rows.begin(), g.rows.end(), row) == g.rows.end()) g.rows.push_back(row);
+    if (std::find(g.cols.begin(), g.cols.end(), col) == g.cols.end()) g.cols.push_back(col);
+}
+
+std::string side_header(const Side& s, const SideOrder& order, const char* scope) {
+    return "<th scope=\"" + std::string(scope) + "\">" + escape(sides_label({s})) +
+           "<span class=\"k\">" + order.kind(s) + "</span></th>";
+}
+
+std::string render_grid(Grid& g, const Result& result, const SideOrder& order) {
+    if (g.square) {
+        // Every component against every other, so that rows and columns read the same way.
+        g.rows.clear();
+        for (const CaseComponent& c : result.components) g.rows.push_back({c.id});
+        g.cols = g.rows;
+    } else {
+        std::sort(g.rows.begin(), g.rows.end(), order);
+        std::sort(g.cols.begin(), g.cols.end(), order);
+    }
+    std::string out = "<figure class=\"grid\"><figcaption>" + escape(g.title) +
+                      "</figcaption><div class=\"scroll\" tabindex=\"0\"><table class=\"matrix\">"
+                      "<thead><tr><th class=\"corner\" scope=\"col\">row / column</th>";
+    for (const Side& c : g.cols) out += side_header(c, order, "col");
+    out += "</tr></thead><tbody>";
+    for (const Side& r : g.rows) {
+        out += "<tr>" + side_header(r, order, "row");
+        for (const Side& c : g.cols) {
+            const auto it = g.cells.find({r, c});
+            if (it != g.cells.end())
+                out += it->second;
+            else
+                out += r == c ? "<td class=\"none\">&#8212;</td>" : "<td class=\"none\"></td>";
+        }
+        out += "</tr>";
+    }
+    return out + "</tbody></table></div></figure>";
+}
+
+// "H2O / MEA, data set 1: given 0.2 and 0.25, kept 0.2 (taken from this direction)"; the
+// figure's caption names the block.
+std::string pair_detail(const Pair& p) {
+    std::string d = sides_label(p.first.sides) + data_set_text(p.first.data_set) + ": given " +
+                    number_text(p.given[0]) + " and " + number_text(p.given[1]);
+    if (number_text(p.final[0]) != number_text(p.final[1]))
+        d += ", left " + number_text(p.final[0]) + " and " + number_text(p.final[1]);
+    return d + ", kept " + number_text(p.kept) + " (" +
+           std::string(provenance_label(p.provenance)) + ")";
+}
+
+std::string change_detail(const Change& ch) {
+    std::string d = block_label(*ch.element) + " " + sides_label(ch.element->sides) +
+                    data_set_text(ch.element->data_set) + "\n" + number_text(ch.before_value) +
+                    " -> " + number_text(ch.after_value);
+    if (ch.provenance) d += ": " + std::string(provenance_label(*ch.provenance));
+    return d;
+}
+
+std::string word_text(const Change& ch, bool after) {
+    if (ch.real) return number_text(after ? ch.after_value : ch.before_value);
+    return std::to_string(after ? ch.after_word : ch.before_word);
+}
+
+std::string warning_subject(const Warning& w) {
+    std::string s = w.block;
+    if (!w.sides.empty()) s += " " + sides_label(w.sides);
+    return s + data_set_text(w.data_set);
+}
+
+std::string render_warnings(const RoutineResult& r, const std::string& rid) {
+    if (r.warnings.empty()) return "<p class=\"quiet\">No warnings.</p>";
+    std::string out = "<h3>Warnings</h3><ol class=\"warnings\">";
+    for (std::size_t k = 0; k < r.warnings.size(); ++k) {
+        const Warning& w = r.warnings[k];
+        out += "<li class=\"warning" + std::string(w.issued ? "" : " not-issued") + "\" id=\"" +
+               rid + "-w" + std::to_string(k) + "\">";
+        if (w.issued) {
+            out += "<pre>";
+            for (const std::string& line : w.lines) out += escape(line) + "\n";
+            out += "</pre>";
+        } else {
+            out += "<p class=\"gated\">Not issued: the gate said no to message " +
+                   std::to_string(w.number) + " of &quot;" + escape(w.identifier) + "&quot;.</p>";
+        }
+        out += "<p class=\"about\">" + escape(warning_subject(w)) + ": " +
+               escape(std::string(warning_kind_name(w.kind))) + ", value " +
+               escape(number_text(w.value)) + " (message " + std::to_string(w.number) + ", class " +
+               std::to_string(w.message_class) + ")";
+        if (w.pair)
+            out += " <a class=\"to-cell\" href=\"#" + rid + "-p" + std::to_string(*w.pair) +
+                   "\">show the cell</a>";
+        out += "</p></li>";
+    }
+    return out + "</ol>";
+}
+
+// Values of one side each (per-component blocks) as a table: a row per component, a column per
+// block and data set.
+std::string render_per_component(const RoutineResult& r, const std::string& rid,
+                                 const SideOrder& order) {
+    std::vector<std::string> cols;
+    std::vector<Side> rows;
+    std::map<std::pair<Side, std::string>, std::string> cells;
+    for (std::size_t k = 0; k < r.changes.size(); ++k) {
+        const Change& ch = r.changes[k];
+        if (!ch.element || ch.element->sides.size() != 1 || !ch.real || !ch.provenance) continue;
+        const Side& side = ch.element->sides[0];
+        const std::string col = block_label(*ch.element) + data_set_text(ch.element->data_set);
+        if (std::find(cols.begin(), cols.end(), col) == cols.end()) cols.push_back(col);
+        if (std::find(rows.begin(), rows.end(), side) == rows.end()) rows.push_back(side);
+        cells[{side, col}] = value_cell(rid + "-c" + std::to_string(k), ch.after_value,
+                                        *ch.provenance, change_detail(ch), "");
+    }
+    if (cells.empty()) return "";
+    std::sort(rows.begin(), rows.end(), order);
+    std::string out = "<h3>Per-component values</h3><figure class=\"grid\"><figcaption>Values "
+                      "the routine set, by component</figcaption><div class=\"scroll\" "
+                      "tabindex=\"0\"><table class=\"matrix\"><thead><tr><th class=\"corner\" "
+                      "scope=\"col\">component</th>";
+    for (const std::string& c : cols) out += "<th scope=\"col\">" + escape(c) + "</th>";
+    out += "</tr></thead><tbody>";
+    for (const Side& s : rows) {
+        out += "<tr>" + side_header(s, order, "row");
+        for (const std::string& c : cols) {
+            const auto it = cells.find({s, c});
+            out += it == cells.end() ? "<td class=\"none\"></td>" : it->second;
+        }
+        out += "</tr>";
+    }
+    return out + "</tbody></table></div></figure>";
+}
+
+// Triples and anything else that fits no matrix, one row each.
+std::string render_list(const std::string& heading, const std::vector<std::string>& rows) {
+    if (rows.empty()) return "";
+    std::string out = "<h3>" + heading +
+                      "</h3><div class=\"scroll\" tabindex=\"0\"><table class=\"list\"><thead>"
+                      "<tr><th scope=\"col\">block</th><th scope=\"col\">sides</th><th "
+                      "scope=\"col\">before</th><th scope=\"col\">after</th><th "
+                      "scope=\"col\">where it came from</th></tr></thead><tbody>";
+    for (const std::string& r : rows) out += r;
+    return out + "</tbody></table></div>";
+}
+
+std::string list_row(const std::string& block, const std::string& sides, const std::string& before,
+                     const std::string& cell, const std::string& label) {
+    return "<tr><td>" + escape(block) + "</td><td>" + escape(sides) + "</td><td>" + escape(before) +
+           "</td>" + cell + "<td>" + escape(label) + "</td></tr>";
+}
+
+std::string render_routine(const RoutineResult& r, std::size_t index, const Result& result,
+                           const SideOrder& order) {
+    const std::string rid = "r" + std::to_string(index);
+    std::string out =
+        "<section class=\"routine\" id=\"" + rid + "\"><h2>" + escape(r.name) + "</h2>";
+    if (r.skipped) return out + "<p class=\"quiet\">Not in this library: skipped.</p></section>";
+    const Summary& s = r.summary;
+    out += "<p class=\"counts\">" + count(s.pairs_visited, "pair") + " visited, " +
+           count(s.values_changed, "value") + " changed, " + count(s.warnings_issued, "warning") +
+           " issued";
+    if (s.warnings_not_issued) out += ", " + std::to_string(s.warnings_not_issued) + " not issued";
+    out += ".</p>";
+
+    // The warnings about each pair, to mark its cell.
+    std::map<std::size_t, std::string> warned;
+    for (std::size_t k = 0; k < r.warnings.size(); ++k)
+        if (r.warnings[k].pair)
+            warned[*r.warnings[k].pair] +=
+                warning_mark(rid + "-w" + std::to_string(k), r.warnings[k].issued);
+    const auto warnings_of = [&](std::size_t pair) {
+        const auto it = warned.find(pair);
+        return it == warned.end() ? std::string() : it->second;
+    };
+
+    Grids grids(order);
+    std::vector<std::string> loose; // pairs and triples that fit no matrix
+    std::set<std::pair<std::int64_t, std::int64_t>> in_pairs; // (slot, element) shown by a pair
+    for (std::size_t k = 0; k < r.pairs.size(); ++k) {
+        const Pair& p = r.pairs[k];
+        in_pairs.insert({p.first.slot, p.first.index});
+        in_pairs.insert({p.first.slot, p.second_index});
+        const std::string id = rid + "-p" + std::to_string(k);
+        const std::string detail = pair_detail(p);
+        const std::string data = " data-pair=\"" + std::to_string(k) + "\"";
+        const auto place = grids.place(p.first);
+        if (!place) {
+            loose.push_back(list_row(block_label(p.first) + data_set_text(p.first.data_set),
+                                     sides_label(p.first.sides),
+                                     number_text(p.given[0]) + " and " + number_text(p.given[1]),
+                                     value_cell(id, p.kept, p.provenance, detail,
+                                                data + " data-dir=\"0\"", warnings_of(k)),
+                                     std::string(provenance_label(p.provenance))));
+            continue;
+        }
+        add_cell(*place->grid, place->row, place->col,
+                 value_cell(id, p.final[0], p.provenance, detail, data + " data-dir=\"0\"",
+                            warnings_of(k)));
+        // Molecule-electrolyte pairs take one cell; the other matrices show both directions.
+        if (p.first.sides[0].size() == p.first.sides[1].size())
+            add_cell(*place->grid, place->col, place->row,
+                     value_cell("", p.final[1], p.provenance, detail, data + " data-dir=\"1\""));
+    }
+    // Words of the pair blocks that no pair covers (the diagonal), and triples.
+    for (std::size_t k = 0; k < r.changes.size(); ++k) {
+        const Change& ch = r.changes[k];
+        if (!ch.element || !ch.real || !ch.provenance || ch.element->sides.size() < 2) continue;
+        if (in_pairs.count({ch.element->slot, ch.element->index})) continue;
+        const std::string id = rid + "-c" + std::to_string(k);
+        const auto place = grids.place(*ch.element);
+        const std::string cell =
+            value_cell(id, ch.after_value, *ch.provenance, change_detail(ch), "");
+        if (place)
+            add_cell(*place->grid, place->row, place->col, cell);
+        else
+            loose.push_back(list_row(block_label(*ch.element) + data_set_text(ch.element->data_set),
+                                     sides_label(ch.element->sides), number_text(ch.before_value),
+                                     cell, std::string(provenance_label(*ch.provenance))));
+    }
+    if (!grids.all().empty()) {
+        out += "<h3>Pair blocks</h3><div class=\"grids\">";
+        for (Grid& g : grids.all()) out += render_grid(g, result, order);
+        out += "</div>";
+    }
+    out += render_list("Triples and other entries", loose);
+    out += render_per_component(r, rid, order);
+    out += render_warnings(r, rid);
+
+    // Words outside the parameter blocks: size cells and the like.
+    std::string other;
+    for (const Change& ch : r.changes) {
+        if (ch.element && !ch.element->sides.empty()) continue;
+        other += "<tr><td>" + escape(ch.area) + "</td><td>" +
+                 escape(ch.element ? block_label(*ch.element) : ch.item) + "</td><td>" +
+                 escape(word_text(ch, false)) + "</td><td>" + escape(word_text(ch, true)) +
+                 "</td></tr>";
+    }
+    if (!other.empty())
+        out += "<h3>Other words</h3><table class=\"list\"><thead><tr><th scope=\"col\">area</th>"
+               "<th scope=\"col\">word</th><th scope=\"col\">before</th><th "
+               "scope=\"col\">after</th></tr></thead><tbody>" +
+               other + "</tbody></table>";
+    if (!r.sibling_calls.empty()) {
+        out += "<h3>Sibling calls</h3><ul class=\"calls\">";
+        for (const SiblingCall& c : r.sibling_calls)
+            out += "<li>" + escape(c.routine) + " mode " + std::to_string(c.mode) + ", N " +
+                   (c.host_count_cell ? "the host's count cell" : "a copy") + "; charges at " +
+                   escape(location_label(c.charge)) + ", three-word block at " +
+                   escape(location_label(c.three)) + ", one-word block at " +
+                   escape(location_label(c.one)) + "</li>";
+        out += "</ul>";
+    }
+    return out + "</section>";
+}
+
+std::string legend() {
+    std::string out = "<section class=\"legend\" aria-label=\"legend\"><h2>Where each value came "
+                      "from</h2><ul>";
+    for (const ProvenanceStyle& s : kStyles)
+        out += "<li><span class=\"swatch p-" + std::string(provenance_name(s.provenance)) +
+               "\"></span> " + escape(std::string(provenance_label(s.provenance))) + "</li>";
+    return out + "<li><span class=\"swatch warned\">!</span> the value drew a warning (the mark "
+                 "links to it; (!) one the gate did not issue)</li></ul><p class=\"quiet\">Point "
+                 "at a cell, or tap it, to see "
+                 "both given values.</p></section>";
+}
+
+std::string style_sheet() {
+    std::string css = R"(
+:root{color-scheme:light}
+body{font:14px/1.4 system-ui,sans-serif;color:#1a1a1a;background:#fff;margin:0 1.5em 4em}
+header.top{position:sticky;top:0;z-index:10;background:#fff;border-bottom:1px solid #9e9e9e;
+ padding:.4em 0}
+header.top h1{font-size:1.25em;margin:0}
+header.top nav a{margin-right:1em}
+a{color:#0b4f9c}
+h2{font-size:1.15em;margin:1.4em 0 .3em;border-bottom:2px solid #424242}
+h3{font-size:1em;margin:1em 0 .3em}
+dl.summary{display:grid;grid-template-columns:max-content auto;gap:.1em 1em;margin:.5em 0}
+dl.summary dt{font-weight:600}
+dl.summary dd{margin:0}
+.legend ul{list-style:none;padding:0;display:flex;flex-wrap:wrap;gap:.3em 1.2em;margin:.3em 0}
+.swatch{display:inline-block;min-width:1.4em;text-align:center;font-weight:700;
+ border:1px solid #616161}
+div.grids{display:flex;flex-wrap:wrap;gap:0 2em;align-items:flex-start}
+figure.grid{margin:.6em 0 1.2em;max-width:100%}
+figcaption{font-weight:600;margin-bottom:.2em}
+.scroll{max-height:75vh;max-width:100%;overflow:auto;border:1px solid #9e9e9e;display:inline-block}
+table{border-collapse:separate;border-spacing:0}
+table.matrix th,table.matrix td,table.list th,table.list td{border-right:1px solid #bdbdbd;
+ border-bottom:1px solid #bdbdbd;padding:.15em .35em;white-space:nowrap}
+table.matrix thead th,table.list thead th{position:sticky;top:0;z-index:2;background:#eeeeee}
+table.matrix tbody th{position:sticky;left:0;z-index:1;background:#eeeeee;text-align:left}
+table.matrix thead th.corner{left:0;z-index:3;font-weight:400;font-style:italic}
+th .k{display:block;font-weight:400;font-size:.8em;color:#424242}
+td.v{text-align:right;font-variant-numeric:tabular-nums;cursor:default}
+td.v::after{font-size:.75em;font-weight:700;vertical-align:super;margin-left:.3em}
+td.v:focus{outline:2px solid #0b4f9c;outline-offset:-2px}
+td.none{background:#fff;color:#616161;text-align:center}
+td.warned,.swatch.warned{box-shadow:inset 0 0 0 3px #850012}
+a.w{color:#850012;font-weight:700;margin-right:.25em;text-decoration:none}
+ol.warnings{padding-left:1.6em}
+li.warning pre{margin:.2em 0;font-size:.9em;background:#f5f5f5;padding:.3em;overflow-x:auto}
+li.warning:target{outline:3px solid #850012}
+li.not-issued .gated{font-style:italic}
+p.about{margin:.1em 0 .6em}
+p.quiet{color:#424242}
+#detail{position:fixed;right:1em;bottom:1em;max-width:28em;white-space:pre-wrap;background:#fff;
+ border:2px solid #424242;padding:.4em .6em;font-size:.9em}
+#detail:empty{display:none}
+table.index td,table.index th{padding:.2em .6em;border-bottom:1px solid #bdbdbd;text-align:left}
+.bad{color:#850012;font-weight:700}
+@media print{
+ *{-webkit-print-color-adjust:exact;print-color-adjust:exact}
+ body{font-size:9pt;margin:0}
+ header.top{position:static}
+ header.top nav,#detail{display:none}
+ .scroll{max-height:none;overflow:visible;border:none}
+ div.grids{display:block}
+ table.matrix{font-size:7pt}
+ table.matrix thead th,table.matrix tbody th{position:static}
+ figure.grid,li.warning{break-inside:avoid}
+ section.routine{break-before:page}
+ @page{margin:12mm}
+}
+)";
+    for (const ProvenanceStyle& s : kStyles)
+        css += ".p-" + std::string(provenance_name(s.provenance)) + "{background:" + s.background +
+               "}.p-" + std::string(provenance_name(s.provenance)) + "::after{content:\"" +
+               s.letter + "\"}\n";
+    return css;
+}
+
+// A click or tap on a cell shows its title in a box: touch screens have no hover.
+constexpr const char* kScript = R"(
+(function(){
+ var box=document.getElementById('detail');
+ function show(e){var c=e.target.closest&&e.target.closest('td.v');if(c)box.textContent=c.title;}
+ document.addEventListener('click',show);
+})();
+)";
+
+std::string document(const std::string& title, const std::string& body, bool script) {
+    std::string out = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                      "<meta name=\"generator\" content=\"tobrix-run " +
+                      std::string(tool_version()) + "\"><title>" + escape(title) +
+                      "</title><style>" + style_sheet() + "</style></head><body>" + body;
+    if (script)
+        out += "<div id=\"detail\" role=\"status\" aria-live=\"polite\"></div><script>" +
+               std::string(kScript) + "</script>";
+    return out + "</body></html>\n";
+}
+
+std::string summary(const Result& r) {
+    std::map<std::string, std::vector<std::string>> by_kind;
+    for (const CaseComponent& c : r.components) by_kind[kind_of(c.charge)].push_back(c.id);
+    std::string components;
+    for (const char* kind : {"molecule", "cation", "anion"}) {
+        const auto& ids = by_kind[kind];
+        if (ids.empty()) continue;
+        if (!components.empty()) components += "; ";
+        components += count(static_cast<std::int64_t>(ids.size()), kind) + ":";
+        for (const std::string& id : ids) components += " " + id;
+    }
+    std::string routines;
+    for (const RoutineResult& x : r.routines)
+        routines += (routines.empty() ? "" : ", ") + x.name + (x.skipped ? " (skipped)" : "");
+    const Summary& s = r.summary;
+    std::string warnings = count(s.warnings_issued, "warning") + " issued";
+    if (s.warnings_not_issued)
+        warnings += ", " + std::to_string(s.warnings_not_issued) + " not issued by the gate";
+    std::string out = "<dl class=\"summary\">";
+    const auto row = [&](const char* term, const std::string& text) {
+        out += "<dt>" + std::string(term) + "</dt><dd>" + escape(text) + "</dd>";
+    };
+    row("Case", r.source);
+    row("Components", components);
+    row("Data sets", std::to_string(r.settings.data_sets));
+    row("Routines", routines);
+    row("Warnings", warnings);
+    row("Values changed",
+        std::to_string(s.values_changed) + " (" + count(s.pairs_visited, "pair") + " visited)");
+    row("Library", r.library);
+    return out + "</dl>";
+}
+
+} // namespace
+
+std::string html_page(const Result& result) {
+    const SideOrder order(result);
+    const std::string title = result.title.empty() ? result.source : result.title;
+    std::string body = "<header class=\"top\"><h1>" + escape(title) + "</h1><nav>";
+    for (std::size_t k = 0; k < result.routines.size(); ++k)
+        body +=
+            "<a href=\"#r" + std::to_string(k) + "\">" + escape(result.routines[k].name) + "</a>";
+    body += "</nav></header><main>" + summary(result) + legend();
+    for (std::size_t k = 0; k < result.routines.size(); ++k)
+        body += render_routine(result.routines[k], k, result, order);
+    return document(title, body + "</main>", true);
+}
+
+std::string html_index(const std::string& title, const std::vector<IndexEntry>& entries) {
+    std::string body = "<header class=\"top\"><h1>" + escape(title) +
+                       "</h1></header><main><table class=\"index\"><thead><tr><th "
+                       "scope=\"col\">case</th><th scope=\"col\">result</th><th "
+                       "scope=\"col\">warnings</th><th scope=\"col\">values changed</th></tr>"
+                       "</thead><tbody>";
+    for (const IndexEntry& e : entries) {
+        body += "<tr><td>" +
+                (e.href.empty() ? escape(e.name)
+                                : "<a href=\"" + escape(e.href) + "\">" + escape(e.name) + "</a>") +
+                "</td><td" + (e.ok ? "" : " class=\"bad\"") + ">" + escape(e.status) + "</td>";
+        if (e.result)
+            body += "<td>" + std::to_string(e.result->summary.warnings_issued) + "</td><td>" +
+                    std::to_string(e.result->summary.values_changed) + "</td>";
+        else
+            body += "<td></td><td></td>";
+        body += "</tr>";
+    }
+    return document(title, body + "</tbody></table></main>", false);
+}
+
+} // namespace tobrix::run

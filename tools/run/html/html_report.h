@@ -1,0 +1,35 @@
+// The HTML page of a run: one self-contained file (inline style and a few lines of script, nothing
+// loaded from anywhere) that shows each routine's pair blocks as matrices coloured by where each
+// value came from, its warnings linked to their cells, and its per-component values. It only lays
+// out what the engine's result holds.
+//
+// The page's markup is stable for tools that read it: a value cell is a `td` with the class
+// "v" and a provenance class "p-NAME" (the JSON provenance name), the attribute `data-value`
+// (the value as the text report writes it) and, for a pair, `data-routine`, `data-pair` (index
+// into the routine's pairs) and `data-direction` (0 the direction examined first, 1 the other).
+// A warning is an `li` with the class "warning", linked to its cell by an `a` of class "to-cell".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "result.h"
+
+namespace tobrix::run {
+
+// The page of one run.
+std::string html_page(const engine::Result& result);
+
+// One line of an index page: a page written for one case, and how its case went.
+struct IndexEntry {
+    std::string href;                       // the case's page, relative to the index
+    std::string name;                       // how the case is named: its file
+    std::string status;                     // "passed", "failed: 2 differences", ...
+    bool ok = true;                         // the status is a good one
+    const engine::Result* result = nullptr; // the run, when there is one
+};
+
+// An index of pages, one line per case.
+std::string html_index(const std::string& title, const std::vector<IndexEntry>& entries);
+
+} // namespace tobrix::run
