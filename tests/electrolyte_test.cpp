@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "tobrix/tobrix.h"
+#include "implementations.h"
 #include "tobrix_emu/emulator.h"
 
 namespace emu = tobrix::emu;
+using tobrix::test::EachImplementation;
+using tobrix::test::Implementation;
 
 namespace {
 
@@ -28,7 +30,7 @@ emu::Word w(double v) {
 // What tells the three routines apart, as the host sees it.
 struct Routine {
     const char* name;
-    void (*call)(const std::int64_t*) noexcept;
+    tobrix::test::RoutineOf call;
     std::int64_t pair_slot, stride, field; // phase 1: NRTL(3) or GMELCM values
     std::int64_t packed_slot;
     const char* ident;
@@ -36,11 +38,11 @@ struct Routine {
 };
 
 // clang-format off
-const Routine kGm081{"GM081", TOBRIX_GM081, 178, 1, 0, 179,
+const Routine kGm081{"GM081", &Implementation::gm081, 178, 1, 0, 179,
                      "GM08    1       ", {2, 2, 2, 2, 2, 2, 2, 2}};
-const Routine kGm081e{"GM081E", TOBRIX_GM081E, 480, 8, 2, 179,
+const Routine kGm081e{"GM081E", &Implementation::gm081e, 480, 8, 2, 179,
                       "GM08    1       ", {2, 2, 2, 2, 2, 2, 2, 2}};
-const Routine kGm051e{"GM051E", TOBRIX_GM051E, 480, 8, 2, 1459,
+const Routine kGm051e{"GM051E", &Implementation::gm051e, 480, 8, 2, 1459,
                       "GM05    1E      ", {2, 3, 2, 3, 2, 3, 2, 3}};
 // clang-format on
 const Routine* const kRoutines[] = {&kGm081, &kGm081e, &kGm051e};
@@ -51,7 +53,7 @@ const std::vector<emu::Component> kSystem = {{"H2O", 0.0},  {"NA+", 1.0}, {"CL-"
 constexpr std::int64_t kLength = 24;
 constexpr std::int64_t kIndexSlot[6] = {182, 181, 180, 182, 181, 180}; // by kind
 
-class Electrolyte : public ::testing::Test {
+class Electrolyte : public EachImplementation {
   protected:
     void SetUp() override { emu::reset(); }
 
@@ -89,7 +91,7 @@ class Electrolyte : public ::testing::Test {
     void run(const Routine& r, std::int64_t s) {
         const std::int64_t given = s;
         const emu::Snapshot before = emu::snapshot();
-        r.call(&s);
+        (impl().*r.call)(&s);
         const emu::Snapshot after = emu::snapshot();
         EXPECT_EQ(s, given);
         EXPECT_TRUE(emu::damaged_guards().empty()) << r.name;
@@ -258,7 +260,7 @@ Lines main_lines(const Routine& r) {
     return lines;
 }
 
-TEST_F(Main, WholeBlocksWarningsAndSizeCells) {
+TEST_P(Main, WholeBlocksWarningsAndSizeCells) {
     for (const Routine* r : kRoutines) {
         SCOPED_TRACE(r->name);
         emu::reset();
@@ -288,7 +290,7 @@ TEST_F(Main, WholeBlocksWarningsAndSizeCells) {
 
 // The gate decides only what is printed: with every answer 0 the store ends the same, nothing
 // is written to the buffer and the printer is never called.
-TEST_F(Main, GateAnsweringZeroChangesNoValue) {
+TEST_P(Main, GateAnsweringZeroChangesNoValue) {
     for (const Routine* r : kRoutines) {
         SCOPED_TRACE(r->name);
         emu::reset();
@@ -305,7 +307,7 @@ TEST_F(Main, GateAnsweringZeroChangesNoValue) {
 }
 
 // Mode word 100 silences the asymmetry warnings and nothing else.
-TEST_F(Main, ModeWord100SilencesOnlyAsymmetry) {
+TEST_P(Main, ModeWord100SilencesOnlyAsymmetry) {
     for (const Routine* r : kRoutines) {
         SCOPED_TRACE(r->name);
         emu::reset();
@@ -320,7 +322,7 @@ TEST_F(Main, ModeWord100SilencesOnlyAsymmetry) {
 
 // Once both directions agree a second call changes no value; every X now below zero is warned
 // about again, and no pair disagrees any more.
-TEST_F(Main, SecondCallChangesNoValue) {
+TEST_P(Main, SecondCallChangesNoValue) {
     for (const Routine* r : kRoutines) {
         SCOPED_TRACE(r->name);
         emu::reset();
@@ -350,7 +352,7 @@ struct RuleCase {
 };
 
 // One pair of two molecules, so only phase 1 runs; the rule is the same in every phase.
-TEST_F(Electrolyte, KeptValueRule) {
+TEST_P(Electrolyte, KeptValueRule) {
     const emu::Word payload = 0x7FF8'0000'0000'BEEF; // a quiet NaN with a payload
     const double t = 1e-6;
     const RuleCase cases[] = {
@@ -414,7 +416,7 @@ struct Composition {
 
 // The size cells are written on every call before S is looked at; absent kinds and single ions
 // leave their loops empty and their regions without a word.
-TEST_F(Electrolyte, SizeCellsAndAbsentKinds) {
+TEST_P(Electrolyte, SizeCellsAndAbsentKinds) {
     const double nan_charge = kNaN;
     const Composition cases[] = {
         {"no component", {}, {0, 0, 0, 0, 0, 0}, {}, {}},
@@ -470,7 +472,7 @@ TEST_F(Electrolyte, SizeCellsAndAbsentKinds) {
 
 // N read as 0 or negative: the size cells are 0 and nothing else happens, even with blocks
 // laid out for components that the count does not admit.
-TEST_F(Electrolyte, NoComponentsCountedForNonPositiveN) {
+TEST_P(Electrolyte, NoComponentsCountedForNonPositiveN) {
     for (const Routine* r : kRoutines) {
         for (std::int64_t n : {std::int64_t{0}, std::int64_t{-4}}) {
             emu::reset();
@@ -502,7 +504,7 @@ struct SubstitutionCase {
 // Switch 71 or 74, a kept value exactly 0.3 or 0.2, and a slot-360 value strictly below the
 // marker: of the designated component's partner in phase 1, of the molecule in phase 2. MEOH's
 // slot-360 value is the marker itself, everyone else's below it. Phases 3 and 4 never change.
-TEST_F(Electrolyte, SubstitutionOfGm081e) {
+TEST_P(Electrolyte, SubstitutionOfGm081e) {
     const double m = emu::kDefaultMarker;
     const SubstitutionCase cases[] = {
         {"switch 71", 1, 0, 1, 0.0, 0.3, 0.3, 0.1, {2, 4, 5}, 0.2, 0.2, 0.1, true},
@@ -583,7 +585,7 @@ TEST_F(Electrolyte, SubstitutionOfGm081e) {
 }
 
 // A warning reports the value examined, never the 0.1 that is then written.
-TEST_F(Electrolyte, SubstitutionFollowsTheWarnings) {
+TEST_P(Electrolyte, SubstitutionFollowsTheWarnings) {
     host(kGm081e, kSystem, 1, kLength);
     emu::layout_reals(360, {0.0, 0.0, 0.0, 0.0, 0.0, 0.0});
     emu::set_switch(71, 1);
@@ -614,7 +616,7 @@ const PackedPair kPackedPairs[] = {
 
 // A component whose number is not finite or not in 1..count of its kind takes part in no pair
 // of phases 2 to 4; every other pair, and phase 1, are handled as usual.
-TEST_F(Electrolyte, BadIndexNumbersSkipTheirPairs) {
+TEST_P(Electrolyte, BadIndexNumbersSkipTheirPairs) {
     struct Case {
         std::int64_t component;
         double number;
@@ -656,7 +658,7 @@ TEST_F(Electrolyte, BadIndexNumbersSkipTheirPairs) {
 
 // Two like ions with the same number would address the diagonal: their pair is skipped, while
 // each of them still takes part in its other pairs under the shared number.
-TEST_F(Electrolyte, LikeIonsWithOneNumber) {
+TEST_P(Electrolyte, LikeIonsWithOneNumber) {
     for (const Routine* r : kRoutines) {
         SCOPED_TRACE(r->name);
         emu::reset();
@@ -694,7 +696,7 @@ TEST_F(Electrolyte, LikeIonsWithOneNumber) {
 // Beyond the lists' capacity the members are found by scanning: the same pairs in the same
 // order. A system of 1026 molecules and six ions ends as the same system with two molecules,
 // with every visit warned about (all examined values negative) and a molecule with a bad number.
-TEST_F(Electrolyte, LargeSystemsVisitTheSamePairs) {
+TEST_P(Electrolyte, LargeSystemsVisitTheSamePairs) {
     auto system = [](std::int64_t molecules) {
         std::vector<emu::Component> c = {{"NA+", 1.0}, {"CL-", -1.0}};
         for (std::int64_t k = 0; k < molecules; ++k) {
@@ -745,4 +747,7 @@ TEST_F(Electrolyte, LargeSystemsVisitTheSamePairs) {
     EXPECT_EQ(large.packed, expected);
     EXPECT_EQ(small.packed[9], w(-0.59)); // molecule 2 untouched
 }
+TOBRIX_FOR_EACH_IMPLEMENTATION(Electrolyte);
+TOBRIX_FOR_EACH_IMPLEMENTATION(Main);
+
 } // namespace

@@ -3,21 +3,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "implementations.h"
 #include "model_support.h"
-#include "tobrix/tobrix.h"
 
 using namespace tobrix::test;
 
 namespace {
 
-using Routine = void (*)(const std::int64_t*);
-
 struct SetupRoutine {
     const char* name;
-    Routine routine;
+    RoutineOf routine;
     emu::Word mode;
 };
-const SetupRoutine kSetups[] = {{"GM05RK", TOBRIX_GM05RK, 0}, {"GM05SR", TOBRIX_GM05SR, 2}};
+const SetupRoutine kSetups[] = {{"GM05RK", &Implementation::gm05rk, 0},
+                                {"GM05SR", &Implementation::gm05sr, 2}};
+
+class Gm05Setup : public EachImplementation {};
 
 // Store words where the sections of one call start: slots 13, 28, 1451.
 struct Sections {
@@ -57,13 +58,13 @@ void expect_sections(const std::vector<Sections>& got, const std::vector<Section
 // S = 3, N = 4: one call per data set, sections stepped by N, 3N and N words; every call gets
 // the routine's own mode cell holding its mode and the host's own count cell. Nothing in the
 // host changes.
-TEST(Gm05Setup, OneCallPerDataSet) {
+TEST_P(Gm05Setup, OneCallPerDataSet) {
     const emu::Word* cells[2] = {};
     for (int r = 0; r < 2; ++r) {
         const SetupRoutine& t = kSetups[r];
         SCOPED_TRACE(t.name);
         host();
-        run_unchanged(t.routine, 3);
+        run_unchanged(impl().*t.routine, 3);
         expect_sections(logged(), {at(0, 0, 0), at(4, 12, 4), at(8, 24, 8)});
         for (const emu::Gm05Call& c : emu::gm05_calls()) {
             EXPECT_EQ(c.mode, t.mode);
@@ -77,7 +78,7 @@ TEST(Gm05Setup, OneCallPerDataSet) {
 }
 
 // The sibling changes N between calls; each data set's sections follow the N of the moment.
-TEST(Gm05Setup, CountReReadBeforeEveryDataSet) {
+TEST_P(Gm05Setup, CountReReadBeforeEveryDataSet) {
     for (const SetupRoutine& t : kSetups) {
         SCOPED_TRACE(t.name);
         host();
@@ -86,37 +87,39 @@ TEST(Gm05Setup, CountReReadBeforeEveryDataSet) {
             emu::set_component_count(calls == 1 ? 2 : 5);
         });
         const std::int64_t s = 3;
-        t.routine(&s);
+        (impl().*t.routine)(&s);
         expect_sections(logged(), {at(0, 0, 0), at(2, 6, 2), at(10, 30, 10)});
     }
 }
 
 // N <= 0 is not tested: the calls are made with every section at its block's first word.
-TEST(Gm05Setup, NoComponents) {
+TEST_P(Gm05Setup, NoComponents) {
     for (const SetupRoutine& t : kSetups) {
         for (std::int64_t n : {0, -3}) {
             SCOPED_TRACE(testing::Message() << t.name << ", N = " << n);
             host();
             emu::set_component_count(n);
-            run_unchanged(t.routine, 3);
+            run_unchanged(impl().*t.routine, 3);
             expect_sections(logged(), {at(0, 0, 0), at(0, 0, 0), at(0, 0, 0)});
         }
     }
 }
 
-TEST(Gm05Setup, NoCalls) {
+TEST_P(Gm05Setup, NoCalls) {
     for (const SetupRoutine& t : kSetups) {
         SCOPED_TRACE(t.name);
         for (std::int64_t s : {std::int64_t{0}, std::int64_t{-1}, kMostNegative}) {
             host();
-            run_unchanged(t.routine, s);
+            run_unchanged(impl().*t.routine, s);
             EXPECT_TRUE(emu::gm05_calls().empty()) << "S = " << s;
         }
         host();
         emu::set_mode(100);
-        run_unchanged(t.routine, 3);
+        run_unchanged(impl().*t.routine, 3);
         EXPECT_TRUE(emu::gm05_calls().empty()) << "mode 100";
     }
 }
+
+TOBRIX_FOR_EACH_IMPLEMENTATION(Gm05Setup);
 
 } // namespace

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "implementations.h"
 #include "model_support.h"
-#include "tobrix/tobrix.h"
 
 using namespace tobrix::test;
 
@@ -15,7 +15,7 @@ namespace {
 constexpr std::array<std::int64_t, 6> kPairSlots{188, 189, 190, 191, 192, 194};
 constexpr std::array<std::int64_t, 5> kTripleSlots{193, 778, 779, 780, 781};
 
-class Gm18 : public ::testing::Test {
+class Gm18 : public EachImplementation {
   protected:
     void SetUp() override { emu::reset(); }
 
@@ -28,25 +28,25 @@ class Gm18 : public ::testing::Test {
     }
 
     static void run(std::int64_t s) {
-        run_within(TOBRIX_GM18, s, {188, 189, 190, 191, 192, 193, 194, 778, 779, 780, 781});
+        run_within(impl().gm18, s, {188, 189, 190, 191, 192, 193, 194, 778, 779, 780, 781});
     }
 };
 
-TEST_F(Gm18, NothingToDo) {
+TEST_P(Gm18, NothingToDo) {
     for (std::int64_t s : {std::int64_t{0}, std::int64_t{-1}, kMostNegative}) {
         host(2, 1, 0, w(M));
         emu::set_real(188, 10, 0.0);
         emu::set_real(778, 3, 5.0);
-        run_unchanged(TOBRIX_GM18, s);
+        run_unchanged(impl().gm18, s);
     }
     host(0, 1);
-    run_unchanged(TOBRIX_GM18, 1);
+    run_unchanged(impl().gm18, 1);
     // N = 1: only the diagonal pair and the triple (0, 0, 0), neither of which changes.
     for (std::int64_t mode : {0, 100}) {
         host(1, 2, mode, w(M));
         emu::set_real(189, 2, 0.0);
         emu::set_real(193, 1, 0.0);
-        run_unchanged(TOBRIX_GM18, 2);
+        run_unchanged(impl().gm18, 2);
     }
 }
 
@@ -74,7 +74,7 @@ const PairCase kPairCases[] = {
     {"188 c1: marker is a value", 188, 1, w(M), w(2.5), w(M), w(M)},
 };
 
-TEST_F(Gm18, PairCases) {
+TEST_P(Gm18, PairCases) {
     for (const PairCase& t : kPairCases) {
         for (std::int64_t mode : {0, 100}) {
             SCOPED_TRACE(testing::Message() << t.what << ", mode " << mode);
@@ -90,7 +90,7 @@ TEST_F(Gm18, PairCases) {
 
 // N = 3, S = 2: every pair of every data set, both directions, the diagonal left alone.
 // Below the diagonal word (p > q) holds a distinct value, above it zero.
-TEST_F(Gm18, EveryPairOfEveryDataSet) {
+TEST_P(Gm18, EveryPairOfEveryDataSet) {
     auto value = [](std::int64_t s, std::int64_t p, std::int64_t q, std::int64_t c) {
         return 1000.0 * s + 100.0 * p + 10.0 * q + c + 1.0;
     };
@@ -121,7 +121,7 @@ TEST_F(Gm18, EveryPairOfEveryDataSet) {
 
 // Diagonal words are never read nor written, not even at the marker in slots 188 and 194; off
 // the diagonal a marker outside coefficient 0 of those slots is mirrored as a value.
-TEST_F(Gm18, DiagonalAndMarkerWords) {
+TEST_P(Gm18, DiagonalAndMarkerWords) {
     for (std::int64_t mode : {0, 100}) {
         SCOPED_TRACE(testing::Message() << "mode " << mode);
         host(2, 2, mode, w(M));
@@ -215,7 +215,7 @@ const TripleCase kTripleCases[] = {
      permutations(0, 1, 2, w(M))},
 };
 
-TEST_F(Gm18, TripleCases) {
+TEST_P(Gm18, TripleCases) {
     for (const TripleCase& t : kTripleCases) {
         for (std::int64_t mode : {0, 100}) {
             SCOPED_TRACE(testing::Message() << t.what << ", mode " << mode);
@@ -231,5 +231,7 @@ TEST_F(Gm18, TripleCases) {
         }
     }
 }
+
+TOBRIX_FOR_EACH_IMPLEMENTATION(Gm18);
 
 } // namespace

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "implementations.h"
 #include "model_support.h"
-#include "tobrix/tobrix.h"
 
 using namespace tobrix::test;
 
@@ -20,7 +20,7 @@ constexpr std::array<std::int64_t, 5> kPairSlots{166, 167, 168, 169, 171};
 constexpr double kEst166 = 2.7787500500679014;
 constexpr double kEst167 = 6.483750116825103;
 
-class Gm18a : public ::testing::Test {
+class Gm18a : public EachImplementation {
   protected:
     void SetUp() override { emu::reset(); }
 
@@ -37,18 +37,18 @@ class Gm18a : public ::testing::Test {
         for (std::int64_t slot : kPairSlots) emu::layout(slot, 5 * n * n * s, fill);
     }
 
-    static void run(std::int64_t s) { run_within(TOBRIX_GM18A, s, {166, 167, 168, 169, 171}); }
+    static void run(std::int64_t s) { run_within(impl().gm18a, s, {166, 167, 168, 169, 171}); }
 };
 
-TEST_F(Gm18a, NothingToDo) {
+TEST_P(Gm18a, NothingToDo) {
     for (std::int64_t s : {std::int64_t{0}, std::int64_t{-1}, kMostNegative}) {
         host({1.0, -1.0}, {0.5, 0.25}, {2.0, 3.0}, 1, 0, w(M));
         emu::set_real(167, 10, 0.0);
-        run_unchanged(TOBRIX_GM18A, s);
+        run_unchanged(impl().gm18a, s);
     }
     host({}, {}, {}, 1);
     emu::layout(166, 20, w(M));
-    run_unchanged(TOBRIX_GM18A, 1);
+    run_unchanged(impl().gm18a, 1);
 }
 
 // The worked pair (0, 1), N = 2, with X166 missing on both sides and X167 = 9.0 / 8.0. The
@@ -78,7 +78,7 @@ const EstimateCase kEstimateCases[] = {
     {"b_j missing", 1.0, -1.0, 1e-6, kA, {2.0, M}, 0.0, 9.0},
 };
 
-TEST_F(Gm18a, Estimate) {
+TEST_P(Gm18a, Estimate) {
     for (const EstimateCase& t : kEstimateCases) {
         for (std::int64_t mode : {0, 100}) {
             SCOPED_TRACE(testing::Message() << t.what << ", mode " << mode);
@@ -117,7 +117,7 @@ const PairCase kPairCases[] = {
     {"171 c2: given value wins", 171, 2, w(-1.0), w(4.0), w(-1.0), w(-1.0)},
 };
 
-TEST_F(Gm18a, PairCases) {
+TEST_P(Gm18a, PairCases) {
     for (const PairCase& t : kPairCases) {
         for (std::int64_t mode : {0, 100}) {
             SCOPED_TRACE(testing::Message() << t.what << ", mode " << mode);
@@ -131,7 +131,7 @@ TEST_F(Gm18a, PairCases) {
 
 // With mode 100 a marker mirrored onto both sides is estimated by the next call; with mode 0 the
 // first call fills it and the second changes nothing.
-TEST_F(Gm18a, SecondCall) {
+TEST_P(Gm18a, SecondCall) {
     struct Case {
         std::int64_t mode;
         double x166_first, x167_first, x166_second, x167_second;
@@ -162,7 +162,7 @@ TEST_F(Gm18a, SecondCall) {
 
 // N = 1, S = 2: only the diagonal. X166(0, 0, 0) at the marker becomes 0.0, or, with a NaN
 // charge, the estimate from a_0 and b_0 alone; every other diagonal word stays, M included.
-TEST_F(Gm18a, Diagonal) {
+TEST_P(Gm18a, Diagonal) {
     struct Case {
         double z;
         double x166, x167; // coefficient 0 of both data sets after
@@ -186,7 +186,7 @@ TEST_F(Gm18a, Diagonal) {
 // N = 3, S = 2, every pair of every data set, the diagonal included. Slot 166 is missing
 // everywhere at coefficient 0: pairs (0, 1) and (1, 2) are oppositely charged and estimated,
 // (0, 2) and the diagonal become 0.0. Slot 169 holds values below the diagonal only.
-TEST_F(Gm18a, EveryPairOfEveryDataSet) {
+TEST_P(Gm18a, EveryPairOfEveryDataSet) {
     auto element = [](std::int64_t s, std::int64_t p, std::int64_t q, std::int64_t c) {
         return 45 * s + 15 * q + 5 * p + c;
     };
@@ -221,5 +221,7 @@ TEST_F(Gm18a, EveryPairOfEveryDataSet) {
         EXPECT_EQ(emu::words(169), e169);
     }
 }
+
+TOBRIX_FOR_EACH_IMPLEMENTATION(Gm18a);
 
 } // namespace

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "implementations.h"
 #include "model_support.h"
-#include "tobrix/tobrix.h"
 
 using namespace tobrix::test;
 
@@ -15,7 +15,7 @@ constexpr emu::Word kPermittivity = w(8.841941281728557e-12);
 constexpr emu::Word kReducedCharge = w(0.014500778206495982);
 constexpr emu::Word kAvogadroSixthPi = w(3.153384098428013e+23);
 
-class Gmsa81 : public ::testing::Test {
+class Gmsa81 : public EachImplementation {
   protected:
     void SetUp() override { emu::reset(); }
 
@@ -33,7 +33,7 @@ class Gmsa81 : public ::testing::Test {
     }
 
     static void run(std::int64_t s) {
-        run_within(TOBRIX_GMSA81, s, {204, 205, 206, 207, 212, 213},
+        run_within(impl().gmsa81, s, {204, 205, 206, 207, 212, 213},
                    {"HOLVEN_MSDIEL", "HOLVEN_FRENE"});
         EXPECT_EQ(emu::msdiel(0), kPermittivity);
         EXPECT_EQ(emu::msdiel(1), kReducedCharge);
@@ -42,7 +42,7 @@ class Gmsa81 : public ::testing::Test {
 };
 
 // The constants are written on every call, whatever S and N; nothing else changes then.
-TEST_F(Gmsa81, ConstantsOnly) {
+TEST_P(Gmsa81, ConstantsOnly) {
     struct Case {
         std::int64_t n, s;
     };
@@ -53,7 +53,7 @@ TEST_F(Gmsa81, ConstantsOnly) {
         emu::set_component_count(t.n);
         const emu::Snapshot before = emu::snapshot();
         std::int64_t s = t.s;
-        TOBRIX_GMSA81(&s);
+        impl().gmsa81(&s);
         const std::vector<emu::Change> changes = emu::diff(before, emu::snapshot());
         ASSERT_EQ(changes.size(), 3u);
         EXPECT_EQ(changes[0].area, "HOLVEN_MSDIEL");
@@ -70,7 +70,7 @@ TEST_F(Gmsa81, ConstantsOnly) {
 
 // Five components (+2, -1, 0.0, -0.0, NaN), two data sets: every word of data set 0 missing,
 // data set 1 holding given values (-M and NaN among them) with component 4 missing.
-TEST_F(Gmsa81, PerComponentDefaults) {
+TEST_P(Gmsa81, PerComponentDefaults) {
     const double nan = nan_value();
     host({2.0, -1.0, 0.0, -0.0, nan}, {1.5, M, -M, -0.0, 0.25}, 2, w(M));
     const std::vector<double> given{-M, nan, 4.0, -0.0, M};
@@ -101,7 +101,7 @@ TEST_F(Gmsa81, PerComponentDefaults) {
 
 // N = 3, S = 2. Word N^2*s + N*j + i of the pair (i, j), i < j, takes precedence. Slot 207 holds
 // slot 204's words transposed, so it comes out differently.
-TEST_F(Gmsa81, PairBlocks) {
+TEST_P(Gmsa81, PairBlocks) {
     host({0.0, 0.0, 0.0}, {1.0, 1.0, 1.0}, 2, w(0.0));
     const Words p204{
         w(M),   w(0.7),  w(0.7), w(0.5), w(-M), w(M),   w(M),   w(M),     kNanWord, // set 0
@@ -125,5 +125,7 @@ TEST_F(Gmsa81, PairBlocks) {
         EXPECT_EQ(emu::words(207), e207);
     }
 }
+
+TOBRIX_FOR_EACH_IMPLEMENTATION(Gmsa81);
 
 } // namespace

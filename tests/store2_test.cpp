@@ -3,9 +3,13 @@
 #include <cstdint>
 #include <limits>
 
-#include "tobrix/tobrix.h"
+#include "implementations.h"
 
 namespace {
+
+using tobrix::test::EachImplementation;
+
+class Store2 : public EachImplementation {};
 
 struct Case {
     std::int64_t mode, i, j, k, nm, nc, na, r1, r2, r3;
@@ -14,7 +18,8 @@ struct Case {
 
 std::int64_t position(const Case& c) {
     std::int64_t result = -12345;
-    TOBRIX_STORE2(&c.mode, &c.i, &c.j, &c.k, &result, &c.nm, &c.nc, &c.na, &c.r1, &c.r2, &c.r3);
+    Store2::impl().store2(&c.mode, &c.i, &c.j, &c.k, &result, &c.nm, &c.nc, &c.na, &c.r1, &c.r2,
+                          &c.r3);
     return result;
 }
 
@@ -27,7 +32,7 @@ Case small(std::int64_t mode, std::int64_t i, std::int64_t j, std::int64_t k,
             kSmall[2], kSmall[3], kSmall[4], kSmall[5], expected};
 }
 
-TEST(Store2, WorkedExample) {
+TEST_P(Store2, WorkedExample) {
     const Case cases[] = {
         small(4, 2, 1, 2, 6),  small(3, 1, 2, 2, 14), small(2, 2, 1, 1, 16), small(2, 1, 1, 2, 17),
         small(2, 2, 2, 1, 18), small(2, 1, 2, 2, 19), small(1, 2, 1, 1, 20), small(1, 1, 1, 2, 21),
@@ -45,7 +50,7 @@ TEST(Store2, WorkedExample) {
 
 // Every molecule-electrolyte combination lies once in each region, mode 3 exactly R2 after
 // mode 4, and every ordered ion pair once in its sub-block: the regions tile the data set.
-TEST(Store2, RegionsTileOneDataSet) {
+TEST_P(Store2, RegionsTileOneDataSet) {
     const std::int64_t nm = 3, nc = 4, na = 3, q = nm * nc * na, r3 = nc * (nc - 1) * na;
     const std::int64_t length = nc * na * (2 * nm + nc + na - 2);
     std::vector<int> hits(static_cast<std::size_t>(length), 0);
@@ -70,7 +75,7 @@ TEST(Store2, RegionsTileOneDataSet) {
     for (std::int64_t p = 0; p < length; ++p) EXPECT_EQ(hits[p], 1) << "element " << p;
 }
 
-TEST(Store2, RowsAndDiagonal) {
+TEST_P(Store2, RowsAndDiagonal) {
     // n = 4 cations, anion 2: the sub-block starts at R1 + R2 + 12.
     const std::int64_t base = 10 + 10 + 12;
     auto mode2 = [&](std::int64_t i, std::int64_t k) {
@@ -87,7 +92,7 @@ TEST(Store2, RowsAndDiagonal) {
     EXPECT_EQ(position({5, 3, 3, 0, 3, 0, 0, 0, 0, 0, 0}), 6);
 }
 
-TEST(Store2, DegenerateCountsAndModes) {
+TEST_P(Store2, DegenerateCountsAndModes) {
     const Case cases[] = {
         // n = 1 and n <= 0: the sub-block size W is 0; the formulas are still evaluated.
         {2, 1, 3, 1, 0, 1, 0, 5, 6, 0, 5 + 6 + 0 + 0 - 1},
@@ -105,18 +110,18 @@ TEST(Store2, DegenerateCountsAndModes) {
 }
 
 // Only the arguments a mode uses are read: the others may be null.
-TEST(Store2, ReadsOnlyWhatTheModeUses) {
+TEST_P(Store2, ReadsOnlyWhatTheModeUses) {
     const std::int64_t mode5 = 5, mode4 = 4, i = 2, j = 3, k = 1, nm = 4, nc = 3, na = 2;
     std::int64_t result = 0;
-    TOBRIX_STORE2(&mode5, &i, &j, nullptr, &result, &nm, nullptr, nullptr, nullptr, nullptr,
+    impl().store2(&mode5, &i, &j, nullptr, &result, &nm, nullptr, nullptr, nullptr, nullptr,
                   nullptr);
     EXPECT_EQ(result, 4);
-    TOBRIX_STORE2(&mode4, &i, &j, &k, &result, nullptr, &nc, &na, nullptr, nullptr, nullptr);
+    impl().store2(&mode4, &i, &j, &k, &result, nullptr, &nc, &na, nullptr, nullptr, nullptr);
     EXPECT_EQ(result, 4);
 }
 
 // Overflow wraps in two's complement instead of trapping.
-TEST(Store2, ExtremeArgumentsWrap) {
+TEST_P(Store2, ExtremeArgumentsWrap) {
     constexpr std::int64_t big = std::numeric_limits<std::int64_t>::max();
     constexpr std::int64_t low = std::numeric_limits<std::int64_t>::min();
     const auto wrapped = [](std::uint64_t v) { return static_cast<std::int64_t>(v); };
@@ -130,5 +135,7 @@ TEST(Store2, ExtremeArgumentsWrap) {
         for (std::int64_t v : {low, big, std::int64_t{-1}, std::int64_t{0}})
             position({mode, v, v, v, v, v, v, v, v, v, 0}); // defined for every value
 }
+
+TOBRIX_FOR_EACH_IMPLEMENTATION(Store2);
 
 } // namespace

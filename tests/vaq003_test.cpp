@@ -5,10 +5,11 @@
 #include <limits>
 #include <vector>
 
-#include "tobrix/tobrix.h"
+#include "implementations.h"
 #include "tobrix_emu/emulator.h"
 
 namespace emu = tobrix::emu;
+using tobrix::test::EachImplementation;
 
 namespace {
 
@@ -18,7 +19,7 @@ emu::Word w(double v) {
     return std::bit_cast<emu::Word>(v);
 }
 
-class Vaq003 : public ::testing::Test {
+class Vaq003 : public EachImplementation {
   protected:
     void SetUp() override { emu::reset(); }
 
@@ -34,13 +35,13 @@ class Vaq003 : public ::testing::Test {
     // Runs the routine and checks that nothing but the target block changed.
     void run(std::int64_t s) {
         const emu::Snapshot before = emu::snapshot();
-        TOBRIX_VAQ003(&s);
+        impl().vaq003(&s);
         EXPECT_TRUE(emu::damaged_guards().empty());
         EXPECT_TRUE(emu::changes_outside(before, emu::snapshot(), {448}).empty());
     }
 };
 
-TEST_F(Vaq003, NothingToDo) {
+TEST_P(Vaq003, NothingToDo) {
     const double m = emu::marker();
     const Words target = {w(m), w(m), w(m), w(m)};
     for (std::int64_t s :
@@ -55,7 +56,7 @@ TEST_F(Vaq003, NothingToDo) {
 }
 
 // Only p = 0 words are examined; data sets follow one another at 2N words.
-TEST_F(Vaq003, FillsMissingWordsOfEveryDataSet) {
+TEST_P(Vaq003, FillsMissingWordsOfEveryDataSet) {
     const double m = emu::marker();
     host(1, {w(7.5)}, {w(m), w(m), w(1.0), w(m), w(-m), w(0.0)});
     run(3);
@@ -70,7 +71,7 @@ TEST_F(Vaq003, FillsMissingWordsOfEveryDataSet) {
 }
 
 // The missing test is exact equality of the magnitude: NaN and the next double above M stay.
-TEST_F(Vaq003, OnlyExactlyPlusOrMinusMarkerIsMissing) {
+TEST_P(Vaq003, OnlyExactlyPlusOrMinusMarkerIsMissing) {
     const double m = emu::marker();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Words target = {w(nan),
@@ -87,7 +88,7 @@ TEST_F(Vaq003, OnlyExactlyPlusOrMinusMarkerIsMissing) {
 }
 
 // Defaults arrive bit for bit: -0.0, a NaN payload, and a default that is itself the marker.
-TEST_F(Vaq003, DefaultsAreCopiedAsWords) {
+TEST_P(Vaq003, DefaultsAreCopiedAsWords) {
     const double m = emu::marker();
     const emu::Word payload_nan = 0x7FF8'0000'DEAD'BEEF;
     host(3, {w(-0.0), payload_nan, w(m)}, {w(m), 0, w(-m), 0, w(m), 0});
@@ -96,5 +97,7 @@ TEST_F(Vaq003, DefaultsAreCopiedAsWords) {
     run(1); // a second call changes nothing
     EXPECT_EQ(emu::words(448), (Words{w(-0.0), 0, payload_nan, 0, w(m), 0}));
 }
+
+TOBRIX_FOR_EACH_IMPLEMENTATION(Vaq003);
 
 } // namespace
