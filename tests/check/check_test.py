@@ -297,7 +297,8 @@ class Examples(unittest.TestCase):
     def test_examples(self):
         rc, out, _ = check("examples")
         self.assertEqual(rc, 1)
-        self.assertEqual(len(out.splitlines()), len(os.listdir("examples")) + 1)
+        cases = sum(f.endswith(".json") for _, _, files in os.walk("examples") for f in files)
+        self.assertEqual(len(out.splitlines()), cases + 1)
         rc, out, _ = check("--allow", "tests/check/examples.allow", "examples")
         self.assertEqual(rc, 0, out)
         with tempfile.TemporaryDirectory() as tmp:

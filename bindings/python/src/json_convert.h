@@ -1,0 +1,26 @@
+// Python values to the JSON a case file holds, and the engine's JSON document back to Python.
+// Nothing here knows what a case means: the engine's case reader checks everything.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+#include <pybind11/pybind11.h>
+
+namespace tobrix::python {
+
+// A case given as Python values (dicts, lists, tuples, numbers, strings, None, NumPy arrays and
+// scalars) as the JSON the case reader takes. A non-finite float becomes "nan", "inf" or "-inf",
+// as in a case file. Throws engine::BadInput naming `source` and the JSON path of a value that has
+// no JSON form.
+nlohmann::ordered_json to_case_json(pybind11::handle value, const std::string& source,
+                                    const std::string& path = "$");
+
+// Part of the engine's JSON document as Python values. The values of parameter words ("value",
+// "before", "after", "kept", "given", "final") become floats, None for the marker; JSON shows
+// non-finite values as strings.
+// Objects become `record_type(dict)` (tobrix.Record).
+pybind11::object from_result_json(const nlohmann::ordered_json& j, pybind11::handle record_type,
+                                  bool parameter_value = false);
+
+} // namespace tobrix::python

@@ -1,0 +1,68 @@
+"""The module as a user meets it: imported by a fresh interpreter, the example script, one host
+state in the process."""
+
+import ctypes
+import os
+import subprocess
+import sys
+from pathlib import Path
+
+import tobrix
+from conftest import SOURCE_DIR
+
+HOST_SYMBOLS = ["KEL_PLEX", "KEL_IPOFF1", "KEL_NCOMP", "KEL_ERRPRT", "KEL_IRRCHK", "WUXA_PPSCLR",
+                "HOLVEN_MSDIEL", "QANDU_GM05BB"]
+
+
+def python(*args, cwd):
+    env = dict(os.environ, PYTHONPATH=str(Path(tobrix.__file__).resolve().parents[1]))
+    p = subprocess.run([sys.executable, *args], cwd=cwd, capture_output=True, text=True,
+                       check=False, env=env)
+    assert p.returncode == 0, p.stderr
+    return p.stdout
+
+
+def test_the_readme_one_liner_prints_the_first_warnings_lines():
+    out = python("-c", "import tobrix; print(tobrix.Case.from_file("
+                 "'examples/mea_co2_water.json').run().warnings[0].lines)", cwd=SOURCE_DIR)
+    want = tobrix.Case.from_file(SOURCE_DIR / "examples/mea_co2_water.json").run().warnings[0]
+    assert out == repr(want.lines) + "\n"
+    assert len(want.lines) == 3 and "NOT SYMMETRIC" in want.lines[1]
+
+
+def test_the_example_script_lists_pairs_by_provenance(tmp_path):
+    out = python(str(SOURCE_DIR / "examples/python/water_salt_table.py"), cwd=tmp_path)
+    assert "taken from the other direction (2):" in out
+    assert "GMELCN  MEOH / (NA+ CL-)   kept 0.1" in out
+    assert '"MEOH    "-(NA+      CL-     ) NOT SYMMETRIC' in out
+
+
+def test_one_emulator_holds_the_host_symbols_and_they_are_global():
+    module = Path(tobrix._tobrix.__file__)
+    defined = subprocess.run(["nm", "-D", "--defined-only", str(module)], capture_output=True,
+                             text=True, check=True).stdout.split()
+    assert not set(HOST_SYMBOLS) & set(defined)
+    maps = Path("/proc/self/maps").read_text().split("\n")
+    emulators = {line.split()[-1] for line in maps if line.endswith("/libtobrix_emu.so")}
+    assert len(emulators) == 1
+    emulator = ctypes.CDLL(emulators.pop(), mode=os.RTLD_NOLOAD)
+    process = ctypes.CDLL(None)  # the global scope, where libtobrix.so looks for its host
+
+    def address(lib, name):
+        return ctypes.cast(getattr(lib, name), ctypes.c_void_p).value
+
+    for name in HOST_SYMBOLS:
+        assert address(process, name) == address(emulator, name), name
+
+
+def test_records_read_as_attributes_and_as_the_json_fields(library):
+    result = tobrix.Case.from_file(SOURCE_DIR / "examples/mea_co2_water.json").run(library=library)
+    w = result.warnings[0]
+    assert isinstance(w, tobrix.Record) and isinstance(w, dict)
+    assert (w.routine, w.number, w.class_, w.data_set) == (w["routine"], w["number"],
+                                                           w["class"], w["data_set"])
+    assert isinstance(w.value, float) and w.sides and w.issued
+    change = result.changes[0]
+    assert change.routine == result.routines[0].routine and change.element.block
+    assert result.summary.warnings_issued == sum(1 for x in result.warnings if x.issued)
+    assert "Result" in repr(result) and "mea_co2_water.json" in repr(result)
