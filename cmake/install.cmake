@@ -43,4 +43,7 @@ install(CODE "
     file(INSTALL DESTINATION \"\${TOBRIX_PC_INSTALL_DIR}\" TYPE FILE FILES \"\${TOBRIX_PC_OUTPUT}\")
 " COMPONENT Development)
 
-include(cmake/debian.cmake)
+# The packages are a top-level build's: a project that embeds tobrix keeps its own CPack settings.
+if(PROJECT_IS_TOP_LEVEL)
+    include(cmake/debian.cmake)
+endif()

@@ -24,6 +24,12 @@ done
 [ "$(readlink "$staged_libdir/libtobrix.so")" = libtobrix.so.0 ] || fail "libtobrix.so does not link to the SONAME"
 ls "$staged_libdir"/libtobrix.so.0.* >/dev/null
 
+# One version everywhere: the header, the file name and SONAME, tobrix.pc.
+version=$(sed -n 's/^#define TOBRIX_VERSION "\(.*\)"$/\1/p' "$staged_prefix/include/tobrix/version.h")
+[ -e "$staged_libdir/libtobrix.so.$version" ] || fail "no libtobrix.so.$version for TOBRIX_VERSION $version"
+readelf -d "$staged_libdir/libtobrix.so.$version" | grep -q "SONAME.*\[libtobrix\.so\.${version%%.*}\]" ||
+    fail "the SONAME is not libtobrix.so.${version%%.*}"
+
 # tobrix.pc names the final places, plainly.
 pc=$staged_libdir/pkgconfig/tobrix.pc
 export PKG_CONFIG_LIBDIR=$staged_libdir/pkgconfig PKG_CONFIG_PATH=
@@ -32,6 +38,7 @@ export PKG_CONFIG_LIBDIR=$staged_libdir/pkgconfig PKG_CONFIG_PATH=
 [ "$(pkg-config --variable=includedir tobrix)" = "$prefix/include" ] ||
     fail "tobrix.pc: includedir is not $prefix/include"
 if grep -E '(/\.\./|/\./|//|\.\.$)' "$pc"; then fail "tobrix.pc has unclean paths"; fi
+[ "$(pkg-config --modversion tobrix)" = "$version" ] || fail "tobrix.pc: version is not $version"
 
 echo "--- find_package"
 cmake -S "$consumer" -B "$tmp/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$staged_prefix" >/dev/null
@@ -54,4 +61,8 @@ echo "--- installed tobrix-run"
 readelf -d "$staged_prefix/bin/tobrix-run" | grep -q 'RUNPATH.*\$ORIGIN' ||
     fail "tobrix-run has no RUNPATH relative to itself"
 env -u LD_LIBRARY_PATH "$staged_prefix/bin/tobrix-run" >/dev/null
+if "$staged_prefix/bin/tobrix-run" --help | grep -q -- --version; then
+    "$staged_prefix/bin/tobrix-run" --version | grep -q -F "$version" ||
+        fail "tobrix-run --version does not say $version"
+fi
 echo "installed tobrix works"

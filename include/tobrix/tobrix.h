@@ -14,13 +14,16 @@
  * declared, with their minimum sizes, in tobrix/host.h, which this header includes.
  *
  * The host guarantees that every block is as large as its layout requires for N components and
- * S data sets; the library validates nothing of what the host provides, with three exceptions
+ * S data sets; the library validates nothing of what the host provides, with four exceptions
  * that keep a bad value from corrupting the store or passing for a given one:
  *   - TOBRIX_GM081, TOBRIX_GM081E, TOBRIX_GM051E skip every electrolyte pair of a component whose
  *     index-block number is not finite or lies outside 1..count of its kind, and every pair of two
  *     like ions with the same number: nothing is read, written or warned for them;
  *   - TOBRIX_GMSA81 leaves a missing slot-213 word missing when its slot-364 source is missing;
- *   - TOBRIX_GM18A makes no estimate from a missing per-component input (slots 165 and 170).
+ *   - TOBRIX_GM18A makes no estimate from a missing per-component input (slots 165 and 170);
+ *   - TOBRIX_GM05RK and TOBRIX_GM05SR take N <= 0 as no components: every section they hand to
+ *     QANDU_GM05BB starts at its block's first word.
+ * docs/integrating.md gives the reason for each.
  */
 #ifndef TOBRIX_TOBRIX_H
 #define TOBRIX_TOBRIX_H
