@@ -7,6 +7,8 @@ import subprocess
 import sys
 from pathlib import Path
 
+import pytest
+
 import tobrix
 from conftest import SOURCE_DIR
 
@@ -62,7 +64,32 @@ def test_records_read_as_attributes_and_as_the_json_fields(library):
     assert (w.routine, w.number, w.class_, w.data_set) == (w["routine"], w["number"],
                                                            w["class"], w["data_set"])
     assert isinstance(w.value, float) and w.sides and w.issued
+    assert isinstance(w, tobrix.WarningRecord)
+    assert w.components == tuple(c for side in w["sides"] for c in side)
+    assert [len(side) for side in w.sides] in ([1, 1], [1, 2], [2, 1], [2, 2])
     change = result.changes[0]
     assert change.routine == result.routines[0].routine and change.element.block
     assert result.summary.warnings_issued == sum(1 for x in result.warnings if x.issued)
     assert "Result" in repr(result) and "mea_co2_water.json" in repr(result)
+
+
+def test_to_dataframe_has_a_row_per_record_and_needs_pandas_only_when_called(library,
+                                                                             monkeypatch):
+    result = tobrix.Case.from_file(SOURCE_DIR / "examples/mea_co2_water.json").run(library=library)
+    try:
+        import pandas  # noqa: F401  (optional: the module never needs it otherwise)
+    except ImportError:
+        pass
+    else:
+        pairs = result.to_dataframe()
+        assert len(pairs) == len(result.pairs)
+        assert list(pairs["provenance"]) == [p.provenance for p in result.pairs]
+        changes = result.to_dataframe("changes")
+        assert list(changes["element.block"].dropna()) == [
+            c.element.block for c in result.changes if "element" in c]
+        assert len(result.to_dataframe("warnings")) == len(result.warnings)
+    monkeypatch.setitem(sys.modules, "pandas", None)  # as if it were not installed
+    with pytest.raises(ImportError, match="to_dataframe needs pandas"):
+        result.to_dataframe()
+    with pytest.raises(ValueError, match='not "blocks"'):
+        result.to_dataframe("blocks")

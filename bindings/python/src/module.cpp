@@ -46,8 +46,8 @@ const engine::Library& loaded_library(const std::string& path) {
     return *slot;
 }
 
-py::object record_type() {
-    return py::module_::import("tobrix._record").attr("Record");
+py::object record_type(const char* name = "Record") {
+    return py::module_::import("tobrix._record").attr(name);
 }
 
 class Case {
@@ -106,13 +106,16 @@ class Result {
     // The entries of every routine in one list; `add_routine` puts the routine's name first.
     py::list entries(const char* field, bool add_routine) const {
         const py::object record = record_type();
+        // A warning's own record type adds what the JSON leaves to the reader (its components).
+        const py::object outer =
+            std::string_view(field) == "warnings" ? record_type("WarningRecord") : record;
         py::list all;
         for (const json& r : doc_["routines"])
             for (const json& entry : r[field]) {
                 json e = json::object();
                 if (add_routine) e["routine"] = r["routine"];
                 for (const auto& [k, v] : entry.items()) e[k] = v;
-                all.append(from_result_json(e, record));
+                all.append(outer(from_result_json(e, record)));
             }
         return all;
     }
@@ -333,7 +336,7 @@ document; parameter values are floats, None for the marker.
         .def_property_readonly(
             "warnings", [](const Result& r) { return r.entries("warnings", false); },
             "Every warning offered, in order: routine, number, class (also .class_), kind, block, "
-            "sides (the components of its pair), data_set, value, issued, lines.")
+            "sides, data_set, value, issued, lines, and .components, the IDs of its pair.")
         .def_property_readonly(
             "pairs", [](const Result& r) { return r.entries("pairs", true); },
             "Every pair of every routine's pair blocks: routine, then the JSON pair fields.")

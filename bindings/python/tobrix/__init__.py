@@ -11,8 +11,9 @@ tobrix-run refuses raises CaseError with the same line, and Result.to_json() is 
 inside the module; the GIL is released while the routines run.
 """
 
-from ._record import Record
+from ._record import Record, WarningRecord
 from ._tobrix import Case, CaseError, LibraryError, Result, find_library, version
 
-__all__ = ["Case", "CaseError", "LibraryError", "Record", "Result", "find_library", "version"]
+__all__ = ["Case", "CaseError", "LibraryError", "Record", "Result", "WarningRecord", "find_library",
+           "version"]
 __version__ = version

@@ -15,6 +15,12 @@ class Record(dict[str, Any]):
 
     def __getattr__(self, name: str) -> Any: ...
 
+class WarningRecord(Record):
+    """A warning record; ``components`` are the IDs of its pair, in order."""
+
+    @property
+    def components(self) -> tuple[str, ...]: ...
+
 class CaseError(ValueError):
     """A case that cannot be run; str() is tobrix-run's one-line message."""
 
@@ -62,7 +68,7 @@ class Case:
 class Result:
     def to_json(self) -> str: ...
     @property
-    def warnings(self) -> list[Record]: ...
+    def warnings(self) -> list[WarningRecord]: ...
     @property
     def pairs(self) -> list[Record]: ...
     @property

@@ -18,3 +18,14 @@ class Record(dict):
 
     def __dir__(self):
         return list(super().__dir__()) + [k for k in self if k.isidentifier()]
+
+
+class WarningRecord(Record):
+    """A warning: the fields of tobrix-run's JSON warning, and ``components``, the IDs its pair
+    names in order (``("H2O", "NA+", "CL-")`` for H2O / (NA+ CL-))."""
+
+    __slots__ = ()
+
+    @property
+    def components(self):
+        return tuple(c for side in self["sides"] for c in side)
