@@ -4,7 +4,10 @@ provenance the JSON gives, every warning is listed with its lines and links to i
 nothing refers to anything outside the page, and a screenshot shows the provenance colours.
 
 usage: page_test.py TOBRIX_RUN OUT_DIR [--gate POLICY] CASE...   (CASE "builtin": no case file)
-The pages and screenshots stay in OUT_DIR to look at.
+       page_test.py TOBRIX_RUN OUT_DIR --check PATH...
+The pages and screenshots stay in OUT_DIR to look at. With --check, `tobrix-run check --html`
+writes the pages of PATH's cases and their index: each page must be the page that
+`tobrix-run --html` writes for its case, and the index must link to each one.
 """
 
 import html.parser
@@ -311,15 +314,61 @@ def run_case(run, out, case, extra):
     return name
 
 
+def check_mode(run, out, paths):
+    """check --html: the index lists every case in the order of the check's JSON report, links
+    each case that ran to its page, and each page is the one --html writes."""
+    done = subprocess.run([run, "check", "--format", "json", "--fail-on", "never", "--html", out,
+                           *paths], capture_output=True, text=True)
+    if done.returncode not in (0, 2):
+        fail("check --html", f"exited {done.returncode}: {done.stderr}")
+        return []
+    report = json.loads(done.stdout)
+    cases = report["cases"]
+    tree = Tree(browser.dump_dom(browser.find(), os.path.join(out, "index.html"))).root
+    rows = [n for n in tree.walk() if n.tag == "tr" and n.parent.tag == "tbody"]
+    if len(rows) != len(cases):
+        fail("index", f"{len(rows)} rows for {len(cases)} cases")
+    checked = []
+    for row, case in zip(rows, cases):
+        links = [n for n in row.walk() if n.tag == "a"]
+        name = row.all_text()
+        if case["outcome"] != "checked":
+            if links or "bad" not in [c for td in row.walk() for c in td.classes()]:
+                fail("index", f"{case['path']} ({case['outcome']}) is not shown as not checked")
+            continue
+        if len(links) != 1 or case["path"] not in name:
+            fail("index", f"the row of {case['path']} is {name!r}")
+            continue
+        href = links[0].attrs["href"]
+        if "/" in href or "://" in href:
+            fail("index", f"{case['path']} links to {href}")
+            continue
+        page = os.path.join(out, href)
+        alone = os.path.join(out, "alone-" + href)
+        subprocess.run([run, "--html", alone, case["path"]], check=True)
+        with open(page, "rb") as a, open(alone, "rb") as b:
+            if a.read() != b.read():
+                fail(case["path"], f"check's page {href} differs from the one --html writes")
+        checked.append(href)
+    return checked
+
+
 def main(argv):
     run, out, rest = argv[1], argv[2], argv[3:]
-    extra = []
-    if rest[:1] == ["--gate"]:
-        extra, rest = rest[:2], rest[2:]
     if browser.find() is None:
         print("SKIP: chromium not found: install Debian's chromium (scripts/dev test does) or set "
               "TOBRIX_CHROMIUM")
         return browser.SKIP
+    if rest[:1] == ["--check"]:
+        os.makedirs(out, exist_ok=True)
+        checked = check_mode(run, out, rest[1:])
+        for f in failures:
+            print("FAIL", f)
+        print(f"checked the index and {len(checked)} pages of check --html; {len(failures)} failures")
+        return 1 if failures or not checked else 0
+    extra = []
+    if rest[:1] == ["--gate"]:
+        extra, rest = rest[:2], rest[2:]
     os.makedirs(out, exist_ok=True)
     with ThreadPoolExecutor(max_workers=4) as pool:
         checked = [n for n in pool.map(lambda c: run_case(run, out, c, extra), rest) if n]

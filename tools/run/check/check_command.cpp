@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -14,6 +15,9 @@
 #include "check_format.h"
 #include "child_pool.h"
 #include "engine.h"
+#include "html_pages.h"
+#include "html_report.h"
+#include "page_file.h"
 #include "progress.h"
 
 namespace tobrix::check {
@@ -38,10 +42,11 @@ std::string seconds_text(double s) {
     return o.str();
 }
 
-// Runs in the child: the case's report and its part of the output.
+// Runs in the child: the case's report and its part of the output, and its page when `page`
+// names one (a page that cannot be written ends the child with the line saying why).
 std::string check_one(const std::string& path, const engine::Library& library,
                       const engine::RunOptions& options, const AllowList& allow,
-                      const CheckFormat& format) {
+                      const CheckFormat& format, const std::string& page) {
     const auto start = std::chrono::steady_clock::now();
     CaseReport report;
     report.path = path;
@@ -60,6 +65,14 @@ std::string check_one(const std::string& path, const engine::Library& library,
         report.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         part = format.part(report, result);
+        if (!page.empty()) {
+            const std::string failed = run::write_page(page, run::html_page(result));
+            if (!failed.empty()) {
+                std::cerr << "tobrix-run check: --html " << page << ": cannot write: " << failed
+                          << "\n";
+                throw std::runtime_error(failed);
+            }
+        }
     } catch (const engine::BadInput& e) {
         if (report.outcome != Outcome::Unreadable) report.outcome = Outcome::Refused;
         report.error = e.what();
@@ -104,7 +117,7 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
                  "them in one document with an exit code for CI.",
                  "tobrix-run check"};
     std::vector<std::string> paths, fail_on_names{"warnings"};
-    std::string format_name = "text", rows = "warnings", allow_path, library_path, gate;
+    std::string format_name = "text", rows = "warnings", allow_path, library_path, gate, html_dir;
     std::size_t jobs = cores();
     double timeout = 60;
     app.add_option("paths", paths,
@@ -131,6 +144,9 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
                    "allow file: expected warnings, one a line (routine, message number, pair)");
     app.add_option("--library", library_path, "libtobrix.so to load (default: next to tobrix-run)");
     app.add_option("--gate", gate, "message gate policy for every case: yes, no, or numbers");
+    app.add_option("--html", html_dir,
+                   "also write an HTML page for every case that runs, and index.html, into this "
+                   "directory");
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -161,8 +177,17 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
         return 3;
     }
 
+    if (!html_dir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(html_dir, ec);
+        if (ec)
+            return usage_error("--html " + html_dir +
+                               ": cannot make the directory: " + ec.message());
+    }
+
     const auto start = std::chrono::steady_clock::now();
     const std::vector<CasePath> cases = collect_case_paths(paths, std::cin);
+    const std::vector<std::string> pages = page_names(cases);
     std::vector<CaseReport> reports(cases.size());
     std::vector<std::string> parts(cases.size());
     std::vector<std::size_t> to_run;
@@ -182,7 +207,8 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
         run_in_children(
             to_run.size(), {jobs, timeout, 0.5},
             [&](std::size_t i) {
-                return check_one(cases[to_run[i]].path, *library, options, allow, *format);
+                return check_one(cases[to_run[i]].path, *library, options, allow, *format,
+                                 html_dir.empty() ? "" : html_dir + "/" + pages[to_run[i]]);
             },
             [&](Finished&& f) {
                 const std::size_t k = to_run[f.index];
@@ -214,6 +240,11 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     const Totals totals = totals_of(reports, fail_on, allow, seconds);
     format->write(std::cout, reports, parts, totals);
     std::cout.flush();
+    if (!html_dir.empty()) {
+        const std::string failed = write_index(html_dir, reports, pages, fail_on, totals);
+        if (!failed.empty())
+            return usage_error("--html " + html_dir + "/index.html: cannot write: " + failed);
+    }
     return exit_code(totals, fail_on);
 }
 

@@ -599,11 +599,7 @@ std::string html_index(const std::string& title, const std::vector<IndexEntry>& 
                 (e.href.empty() ? escape(e.name)
                                 : "<a href=\"" + escape(e.href) + "\">" + escape(e.name) + "</a>") +
                 "</td><td" + (e.ok ? "" : " class=\"bad\"") + ">" + escape(e.status) + "</td>";
-        if (e.result)
-            body += "<td>" + std::to_string(e.result->summary.warnings_issued) + "</td><td>" +
-                    std::to_string(e.result->summary.values_changed) + "</td>";
-        else
-            body += "<td></td><td></td>";
+        body += "<td>" + escape(e.warnings) + "</td><td>" + escape(e.values_changed) + "</td>";
         body += "</tr>";
     }
     return document(title, body + "</tbody></table></main>", false);

@@ -22,11 +22,11 @@ std::string html_page(const engine::Result& result);
 
 // One line of an index page: a page written for one case, and how its case went.
 struct IndexEntry {
-    std::string href;                       // the case's page, relative to the index
-    std::string name;                       // how the case is named: its file
-    std::string status;                     // "passed", "failed: 2 differences", ...
-    bool ok = true;                         // the status is a good one
-    const engine::Result* result = nullptr; // the run, when there is one
+    std::string href;   // the case's page, relative to the index; empty when it has none
+    std::string name;   // how the case is named: its file
+    std::string status; // "passed", "failed", "refused: ...", ...
+    bool ok = true;     // the status is a good one
+    std::string warnings, values_changed; // counts; empty for a case that did not run
 };
 
 // An index of pages, one line per case.
