@@ -89,3 +89,11 @@ def test_a_matrix_block_has_one_n_by_n_matrix_per_data_set(library):
     # H2O-NA+ was given as 0.45 one way in data set 1; GM081 keeps it for both directions.
     assert alpha[0, 1, 0] == alpha[0, 0, 1] == 0.45
     assert result.blocks["GMELCN"].shape == (2, len(result.block_sides("GMELCN")))
+
+
+def test_without_data_sets_the_component_axes_stay(library):
+    case = tobrix.Case({"H2O": 0, "NA+": 1, "CL-": -1}, ["GM081", "GMSA81", "GM18"], data_sets=0)
+    shapes = {name: a.shape for name, a in case.run(library=library).blocks.items()}
+    assert shapes["GMELCM"] == (0, 3, 3) and shapes["GMELCN"] == (0, 2)
+    assert shapes["GM18_PAIR_188"] == (0, 3, 3, 5) and shapes["GM18_TRIPLE_193"] == (0, 3, 3, 3)
+    assert shapes["GMSA81_COEF"] == (0, 3, 5) and shapes["GMSA81_B_SOURCE"] == (3,)

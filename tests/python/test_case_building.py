@@ -89,6 +89,8 @@ def test_values_without_a_json_form_are_refused_with_their_path():
     assert str(caught.value) == "<case>: $.blocks.438[1]: a set has no JSON form"
     with pytest.raises(tobrix.CaseError, match=r"^<dict>: \$\.switches: a key must be text"):
         tobrix.Case.from_dict({"components": [], "routines": [], "switches": {1.5: 1}})
+    with pytest.raises(tobrix.CaseError, match=r"^<case>: \$\.title: text that is not valid"):
+        tobrix.Case({"H2O": 0}, ["VAQ003"], title="\udcff")
     with pytest.raises(tobrix.CaseError, match=r"^<json>: malformed JSON"):
         tobrix.Case.from_json("{")
 

@@ -44,15 +44,19 @@ py::array_t<double> block_array(const engine::FinalBlock& block, const engine::C
     std::vector<double> values(block.words.size());
     for (std::size_t k = 0; k < values.size(); ++k) values[k] = block.words[k].value_or(c.marker);
 
-    // The axes follow from how the engine names the first element; an empty block is flat.
-    const std::optional<Described> first = engine::describe(b, 0, c.counts, c.names);
+    // The axes follow from how the engine names the first element of one data set, so that a case
+    // without data sets still gets its component axes.
+    engine::Counts one_set = c.counts;
+    one_set.s = 1;
+    const std::int64_t per_set = engine::block_words(b, one_set);
+    const std::optional<Described> first = engine::describe(b, 0, one_set, c.names);
     const bool packed =
         !first || std::any_of(first->element.sides.begin(), first->element.sides.end(),
                               [](const engine::Side& x) { return x.size() != 1; });
     std::vector<py::ssize_t> shape;
     if (sets) shape.push_back(s);
-    if (packed || words == 0) {
-        shape.push_back(s == 0 ? 0 : words / s);
+    if (packed) {
+        shape.push_back(per_set);
         py::array_t<double> a(shape);
         std::copy(values.begin(), values.end(), a.mutable_data());
         return a;
@@ -60,7 +64,7 @@ py::array_t<double> block_array(const engine::FinalBlock& block, const engine::C
     const std::size_t axes = first->element.sides.size();
     std::int64_t per_element = 1;
     for (std::size_t k = 0; k < axes; ++k) per_element *= n;
-    const std::int64_t sub = words / s / per_element;
+    const std::int64_t sub = per_set / per_element;
     for (std::size_t k = 0; k < axes; ++k) shape.push_back(n);
     if (sub_index(first->element)) shape.push_back(sub);
 
@@ -80,11 +84,12 @@ py::array_t<double> block_array(const engine::FinalBlock& block, const engine::C
 std::vector<std::vector<engine::Side>> block_sides(const engine::FinalBlock& block,
                                                    const engine::Case& c) {
     const engine::BlockInfo& b = info(block);
-    const std::int64_t s = engine::has_data_sets(b) ? c.counts.s : 1;
-    const std::int64_t per_set = s == 0 ? 0 : static_cast<std::int64_t>(block.words.size()) / s;
+    engine::Counts one_set = c.counts;
+    one_set.s = 1;
+    const std::int64_t per_set = engine::block_words(b, one_set);
     std::vector<std::vector<engine::Side>> sides;
     for (std::int64_t e = 0; e < per_set; ++e) {
-        const std::optional<Described> d = engine::describe(b, e, c.counts, c.names);
+        const std::optional<Described> d = engine::describe(b, e, one_set, c.names);
         sides.push_back(d ? d->element.sides : std::vector<engine::Side>{});
     }
     return sides;

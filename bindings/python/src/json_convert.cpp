@@ -18,9 +18,20 @@ bool is_parameter_field(std::string_view key) {
            key == "final";
 }
 
+// The UTF-8 of a str; a lone surrogate (from a file name, say) has none.
+std::string utf8(py::handle text, const std::string& source, const std::string& path) {
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+    if (!data) {
+        PyErr_Clear();
+        throw engine::BadInput(source, path, "text that is not valid Unicode has no JSON form");
+    }
+    return std::string(data, static_cast<std::size_t>(size));
+}
+
 std::string key_text(py::handle key, const std::string& source, const std::string& path) {
     // Slots and switch words are numbers; JSON keys are text.
-    if (py::isinstance<py::str>(key)) return key.cast<std::string>();
+    if (py::isinstance<py::str>(key)) return utf8(key, source, path);
     if (py::isinstance<py::int_>(key) && !py::isinstance<py::bool_>(key))
         return py::str(key).cast<std::string>();
     throw engine::BadInput(
@@ -48,7 +59,7 @@ json to_case_json(py::handle value, const std::string& source, const std::string
         if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
         return v;
     }
-    if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+    if (py::isinstance<py::str>(value)) return utf8(value, source, path);
     // NumPy arrays and scalars (and anything else that offers it) as Python lists and numbers.
     if (py::hasattr(value, "tolist") && !py::isinstance<py::list>(value))
         return to_case_json(value.attr("tolist")(), source, path);
