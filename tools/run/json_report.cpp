@@ -4,6 +4,7 @@
 
 #include "block_forms.h"
 #include "engine.h"
+#include "report_text.h"
 
 namespace tobrix::run {
 
@@ -136,10 +137,6 @@ json gate_json(const GatePolicy& g) {
     return nullptr;
 }
 
-const char* kind_of(double charge) {
-    return charge == 0 ? "molecule" : charge < 0 ? "anion" : "cation";
-}
-
 } // namespace
 
 json to_json(const Result& result) {
@@ -152,7 +149,7 @@ json to_json(const Result& result) {
     doc["components"] = json::array();
     for (const CaseComponent& x : result.components)
         doc["components"].push_back(
-            {{"id", x.id}, {"charge", x.charge}, {"kind", kind_of(x.charge)}});
+            {{"id", x.id}, {"charge", x.charge}, {"kind", component_kind(x.charge)}});
     const Settings& s = result.settings;
     json switches = json::object();
     for (const auto& [word, value] : s.switches) switches[std::to_string(word)] = value;

@@ -3,29 +3,13 @@
 #include <ostream>
 
 #include "number_text.h"
+#include "report_text.h"
 
 namespace tobrix::run {
 
 namespace {
 
 using namespace engine;
-
-std::string count(std::int64_t n, const char* noun) {
-    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
-std::string word_text(const Change& ch, bool after) {
-    if (ch.real) return number_text(after ? ch.after_value : ch.before_value);
-    return std::to_string(after ? ch.after_word : ch.before_word);
-}
-
-// "GMELCM H2O / NA+, data set 1" for a warning's notes.
-std::string warning_subject(const Warning& w) {
-    std::string s = w.block;
-    if (!w.sides.empty()) s += " " + sides_label(w.sides);
-    if (w.data_set) s += ", data set " + std::to_string(*w.data_set);
-    return s;
-}
 
 void print_routine(const RoutineResult& r, std::ostream& out) {
     out << "\n" << r.name << "\n";
@@ -78,8 +62,9 @@ void print_routine(const RoutineResult& r, std::ostream& out) {
             << ", one-word block at " << location_label(s.one) << "\n";
     }
     const Summary& s = r.summary;
-    out << "  summary: " << r.name << ": " << count(s.pairs_visited, "pair") << " visited, "
-        << count(s.values_changed, "value") << " changed, " << count(s.warnings_issued, "warning");
+    out << "  summary: " << r.name << ": " << count_text(s.pairs_visited, "pair") << " visited, "
+        << count_text(s.values_changed, "value") << " changed, "
+        << count_text(s.warnings_issued, "warning");
     if (s.warnings_not_issued > 0) out << " (" << s.warnings_not_issued << " more not issued)";
     out << "\n";
 }
@@ -89,7 +74,8 @@ void print_routine(const RoutineResult& r, std::ostream& out) {
 void print_text(const Result& result, std::ostream& out) {
     const auto n = static_cast<std::int64_t>(result.components.size());
     out << "case: " << (result.title.empty() ? result.source : result.title) << " ("
-        << count(n, "component") << ", " << count(result.settings.data_sets, "data set") << ")\n";
+        << count_text(n, "component") << ", " << count_text(result.settings.data_sets, "data set")
+        << ")\n";
     for (const RoutineResult& r : result.routines) print_routine(r, out);
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine.h"
 #include "number_text.h"
+#include "report_text.h"
 
 namespace tobrix::run {
 
@@ -66,14 +67,6 @@ std::string escape(std::string_view s) {
     return out;
 }
 
-std::string count(std::int64_t n, const char* noun) {
-    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
-const char* kind_of(double charge) {
-    return charge == 0 ? "molecule" : charge < 0 ? "anion" : "cation";
-}
-
 std::string data_set_text(const std::optional<std::int64_t>& s) {
     return s ? ", data set " + std::to_string(*s) : "";
 }
@@ -85,7 +78,7 @@ class SideOrder {
     explicit SideOrder(const Result& r) {
         for (std::size_t k = 0; k < r.components.size(); ++k) {
             position_[r.components[k].id] = k;
-            kind_[r.components[k].id] = kind_of(r.components[k].charge);
+            kind_[r.components[k].id] = component_kind(r.components[k].charge);
         }
     }
     std::vector<std::size_t> key(const Side& s) const {
@@ -245,17 +238,6 @@ std::string change_detail(const Change& ch) {
     return d;
 }
 
-std::string word_text(const Change& ch, bool after) {
-    if (ch.real) return number_text(after ? ch.after_value : ch.before_value);
-    return std::to_string(after ? ch.after_word : ch.before_word);
-}
-
-std::string warning_subject(const Warning& w) {
-    std::string s = w.block;
-    if (!w.sides.empty()) s += " " + sides_label(w.sides);
-    return s + data_set_text(w.data_set);
-}
-
 std::string render_warnings(const RoutineResult& r, const std::string& rid) {
     if (r.warnings.empty()) return "<p class=\"quiet\">No warnings.</p>";
     std::string out = "<h3>Warnings</h3><ol class=\"warnings\">";
@@ -344,9 +326,9 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
         "<section class=\"routine\" id=\"" + rid + "\"><h2>" + escape(r.name) + "</h2>";
     if (r.skipped) return out + "<p class=\"quiet\">Not in this library: skipped.</p></section>";
     const Summary& s = r.summary;
-    out += "<p class=\"counts\">" + count(s.pairs_visited, "pair") + " visited, " +
-           count(s.values_changed, "value") + " changed, " + count(s.warnings_issued, "warning") +
-           " issued";
+    out += "<p class=\"counts\">" + count_text(s.pairs_visited, "pair") + " visited, " +
+           count_text(s.values_changed, "value") + " changed, " +
+           count_text(s.warnings_issued, "warning") + " issued";
     if (s.warnings_not_issued) out += ", " + std::to_string(s.warnings_not_issued) + " not issued";
     out += ".</p>";
 
@@ -508,7 +490,7 @@ table.index td,table.index th{padding:.2em .6em;border-bottom:1px solid #bdbdbd;
  table.matrix{font-size:7pt}
  table.matrix thead th,table.matrix tbody th{position:static}
  figure.grid,li.warning{break-inside:avoid}
- section.routine{break-before:page}
+ section.routine+section.routine{break-before:page}
  @page{margin:12mm}
 }
 )";
@@ -542,20 +524,20 @@ std::string document(const std::string& title, const std::string& body, bool scr
 
 std::string summary(const Result& r) {
     std::map<std::string, std::vector<std::string>> by_kind;
-    for (const CaseComponent& c : r.components) by_kind[kind_of(c.charge)].push_back(c.id);
+    for (const CaseComponent& c : r.components) by_kind[component_kind(c.charge)].push_back(c.id);
     std::string components;
     for (const char* kind : {"molecule", "cation", "anion"}) {
         const auto& ids = by_kind[kind];
         if (ids.empty()) continue;
         if (!components.empty()) components += "; ";
-        components += count(static_cast<std::int64_t>(ids.size()), kind) + ":";
+        components += count_text(static_cast<std::int64_t>(ids.size()), kind) + ":";
         for (const std::string& id : ids) components += " " + id;
     }
     std::string routines;
     for (const RoutineResult& x : r.routines)
         routines += (routines.empty() ? "" : ", ") + x.name + (x.skipped ? " (skipped)" : "");
     const Summary& s = r.summary;
-    std::string warnings = count(s.warnings_issued, "warning") + " issued";
+    std::string warnings = count_text(s.warnings_issued, "warning") + " issued";
     if (s.warnings_not_issued)
         warnings += ", " + std::to_string(s.warnings_not_issued) + " not issued by the gate";
     std::string out = "<dl class=\"summary\">";
@@ -567,8 +549,8 @@ std::string summary(const Result& r) {
     row("Data sets", std::to_string(r.settings.data_sets));
     row("Routines", routines);
     row("Warnings", warnings);
-    row("Values changed",
-        std::to_string(s.values_changed) + " (" + count(s.pairs_visited, "pair") + " visited)");
+    row("Values changed", std::to_string(s.values_changed) + " (" +
+                              count_text(s.pairs_visited, "pair") + " visited)");
     row("Library", r.library);
     return out + "</dl>";
 }
