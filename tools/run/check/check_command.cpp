@@ -18,6 +18,7 @@
 #include "html_pages.h"
 #include "html_report.h"
 #include "page_file.h"
+#include "part_spool.h"
 #include "progress.h"
 
 namespace tobrix::check {
@@ -103,8 +104,9 @@ CaseReport lost(const std::string& path, const Finished& f, double timeout) {
         break;
     case ChildEnding::Kind::Exited:
         r.outcome = Outcome::Crashed;
-        r.error = path + ": the run ended with exit status " + std::to_string(f.ending.code) +
-                  " before it reported";
+        r.error = f.ending.code == 0 ? path + ": the run's report was cut short"
+                                     : path + ": the run ended with exit status " +
+                                           std::to_string(f.ending.code) + " before it reported";
         break;
     }
     return r;
@@ -189,7 +191,12 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     const std::vector<CasePath> cases = collect_case_paths(paths, std::cin);
     const std::vector<std::string> pages = page_names(cases);
     std::vector<CaseReport> reports(cases.size());
-    std::vector<std::string> parts(cases.size());
+    std::optional<PartSpool> spool;
+    try {
+        spool.emplace(cases.size());
+    } catch (const std::runtime_error& e) {
+        return usage_error(e.what());
+    }
     std::vector<std::size_t> to_run;
     for (std::size_t k = 0; k < cases.size(); ++k) {
         if (cases[k].error.empty()) {
@@ -214,15 +221,19 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
                 const std::size_t k = to_run[f.index];
                 CaseReport& r = reports[k];
                 bool whole = f.ending.kind == ChildEnding::Kind::Exited && f.ending.code == 0;
+                std::string part;
                 if (whole) {
                     try {
-                        decode(f.bytes, r, parts[k]);
+                        decode(f.bytes, r, part);
                         r.path = cases[k].path;
                     } catch (const std::runtime_error&) {
                         whole = false;
                     }
                 }
-                if (!whole) r = lost(cases[k].path, f, timeout);
+                if (whole)
+                    spool->put(k, part);
+                else
+                    r = lost(cases[k].path, f, timeout);
                 progress.update(++done);
             },
             [&] { progress.update(done); });
@@ -233,13 +244,25 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     }
     progress.finish();
 
-    for (std::size_t k = 0; k < cases.size(); ++k)
-        if (reports[k].failed()) parts[k] = format->failed_part(reports[k]);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const Totals totals = totals_of(reports, fail_on, allow, seconds);
-    format->write(std::cout, reports, parts, totals);
-    std::cout.flush();
+    try {
+        std::cout << format->head(totals);
+        bool first = true;
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            if (!first) std::cout << format->separator();
+            first = false;
+            if (reports[k].failed())
+                std::cout << format->failed_part(reports[k]);
+            else
+                spool->copy(k, std::cout);
+        }
+        std::cout << format->tail(totals);
+        std::cout.flush();
+    } catch (const std::runtime_error& e) {
+        return usage_error(e.what());
+    }
     if (!html_dir.empty()) {
         const std::string failed = write_index(html_dir, reports, pages, fail_on, totals);
         if (!failed.empty())

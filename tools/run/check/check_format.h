@@ -3,7 +3,6 @@
 // from the parts in path order and the totals.
 #pragma once
 
-#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,22 +14,27 @@
 
 namespace tobrix::check {
 
+struct FormatOptions {
+    const AllowList* allow;
+    FailOn fail_on;
+    bool pair_rows = false; // CSV: one row per pair instead of one per warning
+};
+
+// The output is head(), then the parts in path order with separator() between them, then tail().
 class CheckFormat {
   public:
+    explicit CheckFormat(const FormatOptions& options) : options_(options) {}
     virtual ~CheckFormat() = default;
     // The part of a case that ran.
     virtual std::string part(const CaseReport& report, const engine::Result& result) const = 0;
     // The part of a case that could not be checked (report.error says why).
     virtual std::string failed_part(const CaseReport& report) const = 0;
-    // The whole output: `parts[k]` belongs to `reports[k]`.
-    virtual void write(std::ostream& out, const std::vector<CaseReport>& reports,
-                       const std::vector<std::string>& parts, const Totals& totals) const = 0;
-};
+    virtual std::string head(const Totals&) const { return ""; }
+    virtual std::string separator() const { return ""; }
+    virtual std::string tail(const Totals&) const { return ""; }
 
-struct FormatOptions {
-    const AllowList* allow;
-    FailOn fail_on;
-    bool pair_rows = false; // CSV: one row per pair instead of one per warning
+  protected:
+    FormatOptions options_;
 };
 
 // "text", "json", "junit", "csv"; nullptr for any other name.

@@ -1,7 +1,5 @@
 // CSV (RFC 4180, CRLF line ends): one row per issued warning, or with --rows pairs one row per
 // pair. A case that could not be checked gets one row with its outcome and error.
-#include <ostream>
-
 #include "check_format.h"
 #include "csv_field.h"
 #include "number_text.h"
@@ -50,7 +48,7 @@ std::vector<std::string> pair_fields(const engine::Pair& p) {
 
 class CsvFormat : public CheckFormat {
   public:
-    explicit CsvFormat(const FormatOptions& o) : options_(o) {}
+    using CheckFormat::CheckFormat;
 
     std::string part(const CaseReport& r, const engine::Result& result) const override {
         std::string s;
@@ -94,19 +92,10 @@ class CsvFormat : public CheckFormat {
         return row(f);
     }
 
-    void write(std::ostream& out, const std::vector<CaseReport>&,
-               const std::vector<std::string>& parts, const Totals&) const override {
-        std::vector<std::string> header;
-        if (options_.pair_rows)
-            header.assign(std::begin(kPairColumns), std::end(kPairColumns));
-        else
-            header.assign(std::begin(kWarningColumns), std::end(kWarningColumns));
-        out << row(header);
-        for (const std::string& p : parts) out << p;
+    std::string head(const Totals&) const override {
+        if (options_.pair_rows) return row({std::begin(kPairColumns), std::end(kPairColumns)});
+        return row({std::begin(kWarningColumns), std::end(kWarningColumns)});
     }
-
-  private:
-    FormatOptions options_;
 };
 
 } // namespace

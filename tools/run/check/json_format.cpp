@@ -1,7 +1,5 @@
 // {"format": 1, "tool": ..., "cases": [one entry per case, each with the single-case document of
 // tobrix-run --json in "result"], "summary": {...}}. Each case is one line.
-#include <ostream>
-
 #include <nlohmann/json.hpp>
 
 #include "check_format.h"
@@ -33,7 +31,7 @@ json entry(const CaseReport& r, json result) {
 
 class JsonFormat : public CheckFormat {
   public:
-    explicit JsonFormat(const FormatOptions& o) : options_(o) {}
+    using CheckFormat::CheckFormat;
 
     std::string part(const CaseReport& r, const engine::Result& result) const override {
         json doc = run::to_json(result);
@@ -48,12 +46,13 @@ class JsonFormat : public CheckFormat {
 
     std::string failed_part(const CaseReport& r) const override { return entry(r, nullptr).dump(); }
 
-    void write(std::ostream& out, const std::vector<CaseReport>&,
-               const std::vector<std::string>& parts, const Totals& t) const override {
-        out << "{\"format\": " << run::kJsonFormat << ", \"tool\": "
-            << json{{"name", "tobrix-run"}, {"version", engine::tool_version()}}.dump()
-            << ", \"command\": \"check\",\n\"cases\": [";
-        for (std::size_t k = 0; k < parts.size(); ++k) out << (k ? ",\n" : "\n") << parts[k];
+    std::string head(const Totals&) const override {
+        return "{\"format\": " + std::to_string(run::kJsonFormat) + ", \"tool\": " +
+               json{{"name", "tobrix-run"}, {"version", engine::tool_version()}}.dump() +
+               ", \"command\": \"check\",\n\"cases\": [\n";
+    }
+    std::string separator() const override { return ",\n"; }
+    std::string tail(const Totals& t) const override {
         const json summary = {{"cases", t.cases},
                               {"with_warnings", t.with_warnings},
                               {"with_new_warnings", t.with_new_warnings},
@@ -69,11 +68,8 @@ class JsonFormat : public CheckFormat {
                               {"unused_allow_lines", t.unused_allow_lines},
                               {"seconds", t.seconds},
                               {"exit_code", exit_code(t, options_.fail_on)}};
-        out << "\n],\n\"summary\": " << summary.dump() << "}\n";
+        return "\n],\n\"summary\": " + summary.dump() + "}\n";
     }
-
-  private:
-    FormatOptions options_;
 };
 
 } // namespace

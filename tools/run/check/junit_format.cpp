@@ -1,7 +1,6 @@
 // JUnit XML: one test case per case file. A case whose findings meet --fail-on is a failure that
 // lists its warnings' lines; a case that could not be checked is an error.
 #include <iomanip>
-#include <ostream>
 #include <sstream>
 
 #include "check_format.h"
@@ -35,7 +34,7 @@ std::string warning_text(const engine::Warning& w, bool allowed) {
 
 class JunitFormat : public CheckFormat {
   public:
-    explicit JunitFormat(const FormatOptions& o) : options_(o) {}
+    using CheckFormat::CheckFormat;
 
     std::string part(const CaseReport& r, const engine::Result& result) const override {
         std::string new_ones, allowed;
@@ -69,21 +68,16 @@ class JunitFormat : public CheckFormat {
                "    </testcase>\n";
     }
 
-    void write(std::ostream& out, const std::vector<CaseReport>&,
-               const std::vector<std::string>& parts, const Totals& t) const override {
+    std::string head(const Totals& t) const override {
         const std::string counts = "tests=\"" + std::to_string(t.cases) + "\" failures=\"" +
                                    std::to_string(t.failing) + "\" errors=\"" +
                                    std::to_string(t.errors()) + "\" time=\"" +
                                    seconds_text(t.seconds) + "\"";
-        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            << "<testsuites name=\"tobrix-run check\" " << counts << ">\n"
-            << "  <testsuite name=\"tobrix-run check\" " << counts << " skipped=\"0\">\n";
-        for (const std::string& p : parts) out << p;
-        out << "  </testsuite>\n</testsuites>\n";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<testsuites name=\"tobrix-run check\" " +
+               counts + ">\n  <testsuite name=\"tobrix-run check\" " + counts + " skipped=\"0\">\n";
     }
-
-  private:
-    FormatOptions options_;
+    std::string tail(const Totals&) const override { return "  </testsuite>\n</testsuites>\n"; }
 };
 
 } // namespace

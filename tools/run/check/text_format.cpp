@@ -3,7 +3,6 @@
 //   tests/bad.json: refused: $.components[0].id: ...
 #include <iomanip>
 #include <map>
-#include <ostream>
 #include <sstream>
 
 #include "check_format.h"
@@ -41,7 +40,7 @@ std::string warning_list(const engine::Result& result, const AllowList& allow) {
 
 class TextFormat : public CheckFormat {
   public:
-    explicit TextFormat(const FormatOptions& o) : options_(o) {}
+    using CheckFormat::CheckFormat;
 
     std::string part(const CaseReport& r, const engine::Result& result) const override {
         std::string s = r.path + ": ";
@@ -69,10 +68,8 @@ class TextFormat : public CheckFormat {
         return r.path + ": " + outcome_name(r.outcome) + ": " + error_detail(r) + "\n";
     }
 
-    void write(std::ostream& out, const std::vector<CaseReport>&,
-               const std::vector<std::string>& parts, const Totals& t) const override {
-        for (const std::string& p : parts) out << p;
-        std::ostringstream time;
+    std::string tail(const Totals& t) const override {
+        std::ostringstream out, time;
         time << std::fixed << std::setprecision(2) << t.seconds;
         out << "checked " << count_of(t.cases, "case") << " in " << time.str()
             << " s: " << t.with_warnings << " with warnings";
@@ -90,10 +87,8 @@ class TextFormat : public CheckFormat {
                 out << (k ? ", " : " ") << t.unused_allow_lines[k];
             out << "\n";
         }
+        return out.str();
     }
-
-  private:
-    FormatOptions options_;
 };
 
 } // namespace
