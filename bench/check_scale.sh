@@ -7,11 +7,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 count=${1:-10000}
-run=${2:-build/default/bin/tobrix-run}
-[ -x "$run" ] || { echo "no $run: build first (scripts/dev run)" >&2; exit 2; }
+built=$(realpath -m "${2:-build/default/bin/tobrix-run}")
+[ -x "$built" ] || { echo "no tobrix-run at $built: build first (scripts/dev run)" >&2; exit 2; }
 cores=$(nproc)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
+# A copy of the program and its library, so that a rebuild meanwhile changes nothing measured.
+mkdir -p "$dir/bin" "$dir/lib"
+cp "$built" "$dir/bin/"
+cp -P "$(dirname "$built")"/../lib/libtobrix.so* "$dir/lib/"
+run=$dir/bin/$(basename "$built")
 
 # Small cases of three to five components: GM081 on pairs that are mostly symmetric, so that
 # about one case in four draws a warning, and VAQ003 on its per-component defaults.

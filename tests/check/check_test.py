@@ -7,6 +7,7 @@ import csv
 import io
 import json
 import os
+import pty
 import re
 import shutil
 import subprocess
@@ -264,6 +265,36 @@ class Paths(unittest.TestCase):
             self.assertEqual(len(lines), 61)
             self.assertEqual([l.split(": ")[0] for l in lines[:-1]],
                              sorted(l.split(": ")[0] for l in lines[:-1]))
+
+
+class Progress(unittest.TestCase):
+    """A progress line on standard error when it is a terminal, cleared at the end; the report
+    on standard output is the same either way."""
+
+    def test_progress_on_a_terminal(self):
+        master, slave = pty.openpty()
+        p = subprocess.run([RUN, "check", "-j", "1", *CLEAN, *WARNED], stdout=subprocess.PIPE,
+                           stderr=slave, timeout=120)
+        os.close(slave)
+        seen = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            seen += chunk
+        os.close(master)
+        self.assertEqual(p.returncode, 1)
+        self.assertRegex(seen, rb"^\rtobrix-run check: [0-3] of 4 cases, [0-9.]+ s elapsed"
+                         rb"(, about [0-9]+ s left)?\x1b\[K")
+        self.assertRegex(seen, rb"\rtobrix-run check: 4 of 4 cases, [0-9.]+ s elapsed\x1b\[K"
+                         rb"\r\x1b\[K$")
+        plain = check("-j", "1", *CLEAN, *WARNED)
+        strip = lambda s: re.sub(r" in [0-9.]+ s:", "", s)
+        self.assertEqual(strip(p.stdout.decode()), strip(plain[1]))
+        self.assertEqual(plain[2], "")
 
 
 class Faults(unittest.TestCase):

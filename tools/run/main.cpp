@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
         return tobrix::check::check_command(argc - 1, argv + 1, run::default_library_path);
     CLI::App app{"Runs tobrix's routines on a case as the host would and reports what they did.",
                  "tobrix-run"};
+    app.footer("tobrix-run check PATH... checks many cases at once: see tobrix-run check --help.");
     std::string case_path, library_path, gate, html_path;
     bool as_json = false;
     app.add_option("case", case_path, "case file (JSON); without one, the built-in example runs");
