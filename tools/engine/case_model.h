@@ -43,8 +43,13 @@ struct Case {
     std::vector<const RoutineInfo*> routines;
 };
 
-// Reads and checks a case; `source` names it in errors. Throws BadInput.
-Case read_case(std::string_view text, const std::string& source);
+// The store words a case may need when read_case is given no smaller limit: the emulator's store
+// less its reserved start.
+std::int64_t store_limit();
+
+// Reads and checks a case; `source` names it in errors. A case whose blocks need more than
+// `store_limit` store words (0: store_limit()) is refused. Throws BadInput.
+Case read_case(std::string_view text, const std::string& source, std::int64_t store_limit = 0);
 
 // "yes", "no" or a comma-separated list of message numbers 1 to 8; throws BadInput with the
 // source "--gate".

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <memory>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -34,20 +35,22 @@ std::string decimal(__int128 v) {
 }
 
 // Tracks where the parser is, to reject a field given twice in one object (the JSON library
-// would keep the last one silently).
+// would keep the last one silently), and to say where a value it cannot hold lies. Copies share
+// their state: the JSON library copies its callback.
 class DuplicateKeys {
   public:
     bool operator()(int, json::parse_event_t event, json& parsed) {
+        std::vector<Frame>& frames = state_->frames;
         switch (event) {
         case json::parse_event_t::object_start:
         case json::parse_event_t::array_start:
             enter_value();
-            frames_.push_back({event == json::parse_event_t::array_start, -1, "", {}});
+            frames.push_back({event == json::parse_event_t::array_start, -1, "", {}});
             break;
         case json::parse_event_t::key: {
-            Frame& f = frames_.back();
+            Frame& f = frames.back();
             f.key = parsed.get<std::string>();
-            if (!f.keys.insert(f.key).second) fail(path(), "field given twice");
+            if (!f.keys.insert(f.key).second) fail(path(false), "field given twice");
             break;
         }
         case json::parse_event_t::value:
@@ -55,11 +58,14 @@ class DuplicateKeys {
             break;
         case json::parse_event_t::object_end:
         case json::parse_event_t::array_end:
-            frames_.pop_back();
+            frames.pop_back();
             break;
         }
         return true;
     }
+
+    // The path of the value being read when the parser stopped.
+    std::string next_path() const { return path(true); }
 
   private:
     struct Frame {
@@ -68,17 +74,65 @@ class DuplicateKeys {
         std::string key;
         std::set<std::string> keys;
     };
+    struct State {
+        std::vector<Frame> frames;
+    };
     void enter_value() {
-        if (!frames_.empty() && frames_.back().is_array) ++frames_.back().index;
+        if (!state_->frames.empty() && state_->frames.back().is_array)
+            ++state_->frames.back().index;
     }
-    std::string path() const {
+    std::string path(bool next) const {
         std::string p = "$";
-        for (const Frame& f : frames_)
-            p += f.is_array ? "[" + std::to_string(f.index) + "]" : "." + f.key;
+        const std::vector<Frame>& frames = state_->frames;
+        for (std::size_t k = 0; k < frames.size(); ++k) {
+            const Frame& f = frames[k];
+            const bool last = k + 1 == frames.size();
+            p += f.is_array ? "[" + std::to_string(f.index + (next && last ? 1 : 0)) + "]"
+                            : "." + f.key;
+        }
         return p;
     }
-    std::vector<Frame> frames_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
+
+// Finds where the JSON library gave up on a number, which its exception does not say.
+struct ErrorPosition : nlohmann::json_sax<json> {
+    std::size_t position = 0;
+    std::string token;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t at, const std::string& last,
+                     const nlohmann::detail::exception&) override {
+        position = at;
+        token = last;
+        return false;
+    }
+};
+
+// "line 3, column 14" of the byte before `position` (bytes counted from 1).
+std::string line_and_column(std::string_view text, std::size_t position) {
+    position = std::min(position, text.size());
+    std::size_t line = 1, column = 1;
+    for (std::size_t k = 0; k + 1 < position; ++k) {
+        if (text[k] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
 
 class Parser {
   public:
@@ -180,7 +234,11 @@ class Parser {
         }
         if (!j.is_array()) fail(path, "expected \"yes\", \"no\" or a list of message numbers");
         GatePolicy g{GatePolicy::Kind::Numbers, {}};
-        for (std::size_t i = 0; i < j.size(); ++i) g.numbers.push_back(integer(j[i], at(path, i)));
+        for (std::size_t i = 0; i < j.size(); ++i) {
+            const std::int64_t n = integer(j[i], at(path, i));
+            if (n < 1 || n > 8) fail(at(path, i), "a message number is 1 to 8");
+            g.numbers.push_back(n);
+        }
         return g;
     }
 
@@ -248,13 +306,29 @@ class Parser {
         const std::map<std::int64_t, std::string> given = block_fields(j);
         std::set<std::int64_t> slots;
         for (const RoutineInfo* r : c_.routines) slots.insert(r->slots.begin(), r->slots.end());
-        for (const auto& [slot, key] : given) slots.insert(slot);
+        // A block no routine reads would change nothing: the user meant something else.
+        for (const auto& [slot, key] : given)
+            if (!slots.count(slot))
+                fail(field("$.blocks", key),
+                     block_name(*find_block(slot)) +
+                         " is read by none of the routines named (they use " + used_block_names() +
+                         ")");
         for (std::int64_t slot : slots) c_.blocks[slot]; // sizes only, nothing allocated yet
         const __int128 need = store_words_needed(c_);
-        const __int128 room = emu::kStoreWords - 64;
-        if (need > room)
-            fail("$", "the case needs " + decimal(need) +
-                          " store words; the emulator's store holds " + decimal(room));
+        if (need > limit_) {
+            const BlockInfo* largest = nullptr;
+            for (const auto& [slot, words] : c_.blocks) {
+                const BlockInfo* b = find_block(slot);
+                if (!largest ||
+                    block_words_wide(*b, c_.counts) > block_words_wide(*largest, c_.counts))
+                    largest = b;
+            }
+            fail("$", "the case needs " + decimal(need) + " store words, more than the " +
+                          decimal(limit_) + " the emulator's store holds" +
+                          (largest ? "; its largest block, " + block_name(*largest) + ", needs " +
+                                         decimal(block_words_wide(*largest, c_.counts))
+                                   : std::string()));
+        }
         for (std::int64_t slot : slots) {
             const BlockInfo& b = *find_block(slot);
             std::vector<double>& words = c_.blocks[slot];
@@ -273,18 +347,33 @@ class Parser {
         }
     }
 
+  public:
+    explicit Parser(__int128 limit) : limit_(limit) {}
+
+  private:
     Case c_;
     std::vector<double> charges_;
+    __int128 limit_;
 };
 
 } // namespace
 
-Case read_case(std::string_view text, const std::string& source) {
+Case read_case(std::string_view text, const std::string& source, std::int64_t store_limit) {
     json root;
+    DuplicateKeys where;
     try {
-        root = json::parse(text.begin(), text.end(), DuplicateKeys{});
+        root = json::parse(text.begin(), text.end(), where);
     } catch (const Refusal& r) {
         throw BadInput(source, r.path, r.what);
+    } catch (const json::out_of_range& e) {
+        // A number too large for a double: the library says which, not where.
+        ErrorPosition pos;
+        json::sax_parse(text.begin(), text.end(), &pos);
+        const std::size_t start =
+            pos.position >= pos.token.size() ? pos.position - pos.token.size() + 1 : 1;
+        throw BadInput(source, where.next_path(),
+                       pos.token + " at " + line_and_column(text, start) +
+                           " does not fit in a double");
     } catch (const json::exception& e) {
         std::string what = e.what();
         const std::size_t cut = what.find("] ");
@@ -292,13 +381,18 @@ Case read_case(std::string_view text, const std::string& source) {
                        "malformed JSON: " +
                            (cut == std::string::npos ? what : what.substr(cut + 2)));
     }
+    const __int128 limit = store_limit > 0 ? store_limit : engine::store_limit();
     try {
-        Case c = Parser{}.run(root);
+        Case c = Parser{limit}.run(root);
         c.source = source;
         return c;
     } catch (const Refusal& r) {
         throw BadInput(source, r.path, r.what);
     }
+}
+
+std::int64_t store_limit() {
+    return emu::kStoreWords - 64;
 }
 
 bool GatePolicy::says_yes(std::int64_t number) const {
@@ -318,6 +412,9 @@ GatePolicy parse_gate(std::string_view text) {
         const auto r = std::from_chars(text.data() + from, text.data() + to, number);
         if (r.ec != std::errc{} || r.ptr != text.data() + to)
             throw BadInput("--gate", "", "expected yes, no or message numbers such as 1,3,5");
+        if (number < 1 || number > 8)
+            throw BadInput("--gate", "",
+                           "message numbers are 1 to 8, not " + std::to_string(number));
         g.numbers.push_back(number);
         from = to + 1;
     }

@@ -4,16 +4,40 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tobrix::engine {
+
+// Control characters written as escapes (\n, \t, \x01), so that text from a case never reaches a
+// terminal raw.
+inline std::string escape_controls(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string s;
+    for (const char ch : text) {
+        const auto u = static_cast<unsigned char>(ch);
+        if (ch == '\n')
+            s += "\\n";
+        else if (ch == '\t')
+            s += "\\t";
+        else if (ch == '\r')
+            s += "\\r";
+        else if (u < 0x20 || u == 0x7f)
+            s += std::string("\\x") + kHex[u >> 4] + kHex[u & 15];
+        else
+            s += ch;
+    }
+    return s;
+}
 
 // Input that cannot be run: a case file, a gate policy, an option. what() is the whole line,
 // "SOURCE: PATH: WHAT", with the empty parts left out.
 class BadInput : public std::runtime_error {
   public:
-    BadInput(std::string source, std::string path, std::string problem)
-        : std::runtime_error(join(source, path, problem)), source_(std::move(source)),
-          path_(std::move(path)), problem_(std::move(problem)) {}
+    BadInput(const std::string& source, const std::string& path, const std::string& problem)
+        : std::runtime_error(
+              join(escape_controls(source), escape_controls(path), escape_controls(problem))),
+          source_(escape_controls(source)), path_(escape_controls(path)),
+          problem_(escape_controls(problem)) {}
 
     // The file name, "built-in example (...)", "-" for standard input, "--gate" for an option;
     // may be empty.

@@ -54,6 +54,17 @@ std::string_view provenance_label(Provenance p) {
     return "";
 }
 
+void result_layout(const Result& r, Counts& counts, Names& names) {
+    std::vector<std::string> ids;
+    std::vector<double> charges;
+    for (const CaseComponent& x : r.components) {
+        ids.push_back(x.id);
+        charges.push_back(x.charge);
+    }
+    classify(ids, charges, counts, names);
+    counts.s = r.settings.data_sets;
+}
+
 std::string_view warning_kind_name(WarningKind k) {
     return k == WarningKind::Negative ? "negative" : "asymmetric";
 }

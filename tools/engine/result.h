@@ -156,6 +156,9 @@ struct Result {
     Summary summary;                        // all routines together
 };
 
+// The counts (S included) and names of the result's components, to walk its final blocks.
+void result_layout(const Result& r, Counts& counts, Names& names);
+
 // The six size cells' names, in order.
 inline constexpr std::array<std::string_view, 6> kSizeCellNames = {"NM", "NC", "NA",
                                                                    "R1", "R2", "R3"};

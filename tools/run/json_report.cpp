@@ -167,14 +167,7 @@ json to_json(const Result& result) {
     // The final blocks in named form, as a case gives them.
     engine::Counts counts;
     engine::Names names;
-    std::vector<std::string> ids;
-    std::vector<double> charges;
-    for (const CaseComponent& x : result.components) {
-        ids.push_back(x.id);
-        charges.push_back(x.charge);
-    }
-    engine::classify(ids, charges, counts, names);
-    counts.s = s.data_sets;
+    engine::result_layout(result, counts, names);
     json blocks = json::object(), words = json::array();
     for (const FinalBlock& b : result.blocks) {
         json flat = json::array();

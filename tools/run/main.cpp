@@ -6,6 +6,7 @@
 // Exit codes: 0 done; 2 bad input (the case file, or an option); 3 the library cannot be loaded
 // or lacks a routine the case names.
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -30,6 +31,31 @@ int bad_input(const std::string& line) {
     return 2;
 }
 
+// The case on standard input ("-"); throws BadInput.
+std::string read_standard_input() {
+    std::ostringstream all;
+    all << std::cin.rdbuf();
+    if (std::cin.bad()) throw engine::BadInput("standard input", "", "cannot read the case");
+    return all.str();
+}
+
+std::string help_footer() {
+    std::string s = "Routines:\n";
+    for (const engine::RoutineInfo& r : engine::kRoutines) {
+        std::string name(r.name.substr(7));
+        name.resize(8, ' ');
+        s += "  " + name + std::string(r.what) + "\n";
+    }
+    s +=
+        "\nExit codes: 0 done; 2 bad input (the case file or an option), one line on stderr\n"
+        "naming the file, the JSON path and what is wrong; 3 the library cannot be loaded or\n"
+        "lacks a routine the case names.\n\n"
+        "Case files, every block of every routine, the report and the JSON document are\n"
+        "described in the README of the tobrix sources (\"Case files\", \"The JSON document\").\n\n"
+        "tobrix-run check PATH... checks many cases at once: see tobrix-run check --help.";
+    return s;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -37,23 +63,51 @@ int main(int argc, char** argv) {
         return tobrix::check::check_command(argc - 1, argv + 1, run::default_library_path);
     CLI::App app{"Runs tobrix's routines on a case as the host would and reports what they did.",
                  "tobrix-run"};
-    app.footer("tobrix-run check PATH... checks many cases at once: see tobrix-run check --help.");
-    std::string case_path, library_path, gate, html_path;
-    bool as_json = false;
-    app.add_option("case", case_path, "case file (JSON); without one, the built-in example runs");
-    app.add_flag("--json", as_json, "print one JSON document instead of the text report");
-    app.add_option("--html", html_path,
-                   "write the run as a self-contained HTML page to this file (- for standard "
-                   "output) instead of printing the text report");
+    app.footer(help_footer());
+    std::string case_path, library_path, gate, html_path, show = "changes";
+    bool as_json = false, summary = false, version = false;
+    app.add_option("case", case_path,
+                   "case file (JSON), - for standard input; without one, the built-in example "
+                   "runs");
+    auto* json_flag =
+        app.add_flag("--json", as_json, "print one JSON document instead of the text report");
+    auto* html_option = app.add_option(
+        "--html", html_path,
+        "write the run as a self-contained HTML page to this file (- for standard output) "
+        "instead of printing the text report");
     app.add_option("--library", library_path, "libtobrix.so to load (default: next to tobrix-run)");
-    app.add_option("--gate", gate,
-                   "message gate policy, overriding the case's: yes, no, or "
-                   "message numbers answered yes, such as 1,3,5");
+    auto* gate_option = app.add_option("--gate", gate,
+                                       "message gate policy, overriding the case's: yes, no, or "
+                                       "message numbers 1 to 8 answered yes, such as 1,3,5");
+    auto* show_option =
+        app.add_option("--show", show,
+                       "changes: warnings, changed words and pairs (the default); final: each "
+                       "pair block's final values as matrices per data set")
+            ->check(CLI::IsMember({"changes", "final"}));
+    auto* summary_flag =
+        app.add_flag("--summary", summary, "print only the summary lines and section sizes");
+    app.add_flag("--version", version, "print the version and the library that would be loaded");
+    json_flag->excludes(show_option)->excludes(summary_flag);
+    summary_flag->excludes(show_option);
+    html_option->excludes(show_option)->excludes(summary_flag);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
+    }
+
+    if (version) {
+        std::cout << "tobrix-run " << engine::tool_version() << "\n";
+        try {
+            const engine::Library library(library_path.empty() ? run::default_library_path()
+                                                               : library_path);
+            std::cout << "library: " << library.path() << "\n";
+        } catch (const engine::LoadFailure& e) {
+            std::cerr << "tobrix-run: " << e.what() << "\n";
+            return 3;
+        }
+        return 0;
     }
 
     const bool builtin = case_path.empty();
@@ -63,9 +117,13 @@ int main(int argc, char** argv) {
     // and gets them all or an error.
     options.skip_missing = builtin;
     try {
-        c = builtin ? engine::read_case(run::kBuiltinCase, std::string(run::kBuiltinName))
-                    : engine::read_case(run::read_case_file(case_path), case_path);
-        if (!gate.empty()) options.gate = engine::parse_gate(gate);
+        if (builtin)
+            c = engine::read_case(run::kBuiltinCase, std::string(run::kBuiltinName));
+        else if (case_path == "-")
+            c = engine::read_case(read_standard_input(), "standard input");
+        else
+            c = engine::read_case(run::read_case_file(case_path), case_path);
+        if (gate_option->count() > 0) options.gate = engine::parse_gate(gate);
     } catch (const engine::BadInput& e) {
         return bad_input(e.what());
     }
@@ -81,7 +139,13 @@ int main(int argc, char** argv) {
         }
         if (as_json)
             std::cout << run::to_json(result).dump(2) << "\n";
-        else if (html_path.empty())
+        else if (!html_path.empty())
+            return 0; // the page is the report
+        else if (summary)
+            run::print_summary(result, std::cout);
+        else if (show == "final")
+            run::print_final(result, std::cout);
+        else
             run::print_text(result, std::cout);
     } catch (const engine::LoadFailure& e) {
         std::cerr << "tobrix-run: " << e.what() << "\n";

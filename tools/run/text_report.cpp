@@ -1,7 +1,12 @@
 #include "text_report.h"
 
+#include <algorithm>
+#include <bit>
 #include <ostream>
+#include <string>
+#include <vector>
 
+#include "errors.h"
 #include "number_text.h"
 #include "report_text.h"
 
@@ -10,73 +15,313 @@ namespace tobrix::run {
 namespace {
 
 using namespace engine;
+using Lines = std::vector<std::string>;
 
-void print_routine(const RoutineResult& r, std::ostream& out) {
-    out << "\n" << r.name << "\n";
-    if (r.skipped) {
-        out << "  not in this library: skipped\n";
-        return;
-    }
-    if (!r.warnings.empty()) out << "  warnings:\n";
+Lines warning_lines(const RoutineResult& r) {
+    Lines out;
     for (const Warning& w : r.warnings) {
         if (!w.issued) {
-            out << "  (warning " << w.number << " of \"" << w.identifier
-                << "\" not issued: the gate said no; " << warning_subject(w) << ")\n";
+            out.push_back("  (warning " + std::to_string(w.number) + " of \"" + w.identifier +
+                          "\" not issued: the gate said no; " + warning_subject(w) + ")");
             continue;
         }
-        for (const std::string& line : w.lines) out << line << "\n";
+        for (const std::string& line : w.lines) out.push_back(line);
         // The negativity templates print no data set.
         if (w.kind == WarningKind::Negative && w.data_set)
-            out << "  (data set " << *w.data_set << ")\n";
+            out.push_back("  (data set " + std::to_string(*w.data_set) + ")");
     }
-    if (!r.changes.empty()) out << "  changes:\n";
+    return out;
+}
+
+Lines change_lines(const RoutineResult& r) {
+    Lines out;
     for (const Change& ch : r.changes) {
+        std::string line;
         if (ch.element) {
-            out << "    " << block_label(*ch.element) << "  " << sides_label(ch.element->sides);
-            if (ch.element->data_set) out << "  data set " << *ch.element->data_set;
+            line = "    " + block_label(*ch.element) + "  " + sides_label(ch.element->sides);
+            if (ch.element->data_set) line += "  data set " + std::to_string(*ch.element->data_set);
         } else {
-            out << "    " << ch.area << "  " << ch.item;
+            line = "    " + ch.area + "  " + ch.item;
         }
-        out << ": " << word_text(ch, false) << " -> " << word_text(ch, true);
-        if (ch.provenance) out << " (" << provenance_label(*ch.provenance) << ")";
-        out << "\n";
+        line += ": " + word_text(ch, false) + " -> " + word_text(ch, true);
+        if (ch.provenance) line += " (" + std::string(provenance_label(*ch.provenance)) + ")";
+        out.push_back(std::move(line));
     }
-    if (!r.pairs.empty()) out << "  pairs:\n";
+    return out;
+}
+
+Lines pair_lines(const RoutineResult& r) {
+    Lines out;
     for (const Pair& p : r.pairs) {
         if (p.provenance == Provenance::Unchanged) continue;
-        out << "    " << block_label(p.first) << "  " << sides_label(p.first.sides) << "  data set "
-            << p.first.data_set.value_or(0) << ": " << number_text(p.given[0]) << " and "
-            << number_text(p.given[1]) << " -> " << number_text(p.kept);
-        if (p.provenance == Provenance::DirectionsDiffer) out << " and " << number_text(p.final[1]);
-        out << " (" << provenance_label(p.provenance) << ")\n";
+        std::string line = "    " + block_label(p.first) + "  " + sides_label(p.first.sides) +
+                           "  data set " + std::to_string(p.first.data_set.value_or(0)) + ": " +
+                           number_text(p.given[0]) + " and " + number_text(p.given[1]) + " -> " +
+                           number_text(p.kept);
+        if (p.provenance == Provenance::DirectionsDiffer) line += " and " + number_text(p.final[1]);
+        out.push_back(line + " (" + std::string(provenance_label(p.provenance)) + ")");
     }
     if (r.summary.pairs_unchanged > 0)
-        out << "    " << r.summary.pairs_unchanged
-            << (r.summary.pairs_unchanged == 1 ? " other pair" : " other pairs") << " unchanged\n";
-    for (std::size_t k = 0; k < r.sibling_calls.size(); ++k) {
-        const SiblingCall& s = r.sibling_calls[k];
-        if (k == 0) out << "  sibling calls:\n";
-        out << "    " << s.routine << " mode " << s.mode << ", N "
-            << (s.host_count_cell ? "the host's count cell" : "a copy") << ", charges at "
-            << location_label(s.charge) << ", three-word block at " << location_label(s.three)
-            << ", one-word block at " << location_label(s.one) << "\n";
-    }
-    const Summary& s = r.summary;
-    out << "  summary: " << r.name << ": " << count_text(s.pairs_visited, "pair") << " visited, "
-        << count_text(s.values_changed, "value") << " changed, "
-        << count_text(s.warnings_issued, "warning");
-    if (s.warnings_not_issued > 0) out << " (" << s.warnings_not_issued << " more not issued)";
-    out << "\n";
+        out.push_back("    " + std::to_string(r.summary.pairs_unchanged) +
+                      (r.summary.pairs_unchanged == 1 ? " other pair" : " other pairs") +
+                      " unchanged");
+    return out;
 }
+
+Lines sibling_lines(const RoutineResult& r) {
+    Lines out;
+    for (const SiblingCall& s : r.sibling_calls)
+        out.push_back("    " + s.routine + " mode " + std::to_string(s.mode) + ", N " +
+                      (s.host_count_cell ? "the host's count cell" : "a copy") + ", charges at " +
+                      location_label(s.charge) + ", three-word block at " +
+                      location_label(s.three) + ", one-word block at " + location_label(s.one));
+    return out;
+}
+
+struct Sections {
+    Lines warnings, changes, pairs, siblings;
+};
+
+Sections sections_of(const RoutineResult& r) {
+    return {warning_lines(r), change_lines(r), pair_lines(r), sibling_lines(r)};
+}
+
+Lines summary_lines(const RoutineResult& r, const Sections& s) {
+    const Summary& m = r.summary;
+    std::string line = "  summary: " + r.name + ": " + count_text(m.pairs_visited, "pair") +
+                       " visited, " + count_text(m.values_changed, "value") + " changed, " +
+                       count_text(m.warnings_issued, "warning");
+    if (m.warnings_not_issued > 0)
+        line += " (" + std::to_string(m.warnings_not_issued) + " more not issued)";
+    auto size = [](const Lines& l) { return static_cast<std::int64_t>(l.size()); };
+    return {line, "  sections: warnings " + count_text(size(s.warnings), "line") + ", changes " +
+                      count_text(size(s.changes), "line") + ", pairs " +
+                      count_text(size(s.pairs), "line") + ", sibling calls " +
+                      count_text(size(s.siblings), "line")};
+}
+
+void print(const Lines& lines, std::ostream& out) {
+    for (const std::string& line : lines) out << line << "\n";
+}
+
+void print_case_line(const Result& result, std::ostream& out) {
+    const auto n = static_cast<std::int64_t>(result.components.size());
+    out << "case: " << escape_controls(result.title.empty() ? result.source : result.title) << " ("
+        << count_text(n, "component") << ", " << count_text(result.settings.data_sets, "data set")
+        << ")\n";
+}
+
+// --- Final view ---------------------------------------------------------------------------
+
+// A table: a corner label, column headers, and rows of a label and cells.
+struct Table {
+    std::string title;
+    std::vector<std::string> columns;
+    std::vector<std::pair<std::string, std::vector<std::string>>> rows;
+};
+
+void render(const Table& t, Lines& out) {
+    out.push_back("  " + t.title);
+    std::size_t label = 0;
+    for (const auto& row : t.rows) label = std::max(label, row.first.size());
+    std::vector<std::size_t> width(t.columns.size());
+    for (std::size_t k = 0; k < t.columns.size(); ++k) {
+        width[k] = t.columns[k].size();
+        for (const auto& row : t.rows) width[k] = std::max(width[k], row.second[k].size());
+    }
+    auto line = [&](const std::string& head, const std::vector<std::string>& cells) {
+        std::string s = "    " + head + std::string(label - head.size(), ' ');
+        for (std::size_t k = 0; k < cells.size(); ++k)
+            s += "  " + std::string(width[k] - cells[k].size(), ' ') + cells[k];
+        out.push_back(s);
+    };
+    line("", t.columns);
+    for (const auto& row : t.rows) line(row.first, row.second);
+}
+
+class FinalView {
+  public:
+    explicit FinalView(const Result& r) : r_(r) { result_layout(r, counts_, names_); }
+
+    Lines lines() const {
+        Lines out;
+        for (const FinalBlock& fb : r_.blocks) {
+            const BlockInfo& b = *find_block(fb.slot);
+            for (std::int64_t s = 0; s < counts_.s; ++s) block(b, fb, s, out);
+        }
+        return out;
+    }
+
+  private:
+    std::string cell(const FinalBlock& fb, std::int64_t e) const {
+        return number_text(fb.words[static_cast<std::size_t>(e)]);
+    }
+
+    std::string electrolyte(std::int64_t c, std::int64_t a) const {
+        return sides_label({{names_.ids[c], names_.ids[a]}});
+    }
+
+    // The two directions of a packed pair: one value, or both where they differ.
+    std::string packed_cell(const FinalBlock& fb, std::int64_t e, std::int64_t other) const {
+        const Value& x = fb.words[static_cast<std::size_t>(e)];
+        const Value& y = fb.words[static_cast<std::size_t>(other)];
+        const bool same =
+            x.has_value() == y.has_value() &&
+            (!x || std::bit_cast<std::int64_t>(*x) == std::bit_cast<std::int64_t>(*y));
+        return same ? number_text(x) : number_text(x) + " | " + number_text(y);
+    }
+
+    // N x N: row i, column j is the pair i / j; `stride` words per pair, `at` the word shown.
+    void matrix(const FinalBlock& fb, const std::string& title, std::int64_t base,
+                std::int64_t stride, std::int64_t at, Lines& out) const {
+        const BlockInfo& b = *find_block(fb.slot);
+        bool all_start = true;
+        Table t{title, names_.ids, {}};
+        for (std::int64_t i = 0; i < counts_.n; ++i) {
+            std::vector<std::string> cells;
+            for (std::int64_t j = 0; j < counts_.n; ++j) {
+                const std::int64_t e = base + (j * counts_.n + i) * stride + at;
+                const double word = fb.words[e].value_or(r_.settings.marker);
+                all_start = all_start &&
+                            std::bit_cast<std::int64_t>(word) ==
+                                std::bit_cast<std::int64_t>(start_value(b, e, r_.settings.marker));
+                cells.push_back(cell(fb, e));
+            }
+            t.rows.push_back({names_.ids[i], std::move(cells)});
+        }
+        // Five-coefficient blocks hold mostly untouched coefficients: one line for those.
+        if (all_start && stride == 5) {
+            const double start = start_value(b, at, r_.settings.marker);
+            out.push_back("  " + title + ": every pair holds " +
+                          number_text(start == r_.settings.marker ? Value{} : Value{start}) +
+                          ", its value when not given");
+            return;
+        }
+        render(t, out);
+    }
+
+    void packed(const FinalBlock& fb, std::int64_t s, Lines& out) const {
+        const Counts& k = counts_;
+        const std::int64_t base = s * k.l();
+        const std::string set = "  data set " + std::to_string(s + 1);
+        if (k.q() > 0) {
+            Table t{fb.name + set + ": molecule / electrolyte", {}, {}};
+            for (std::int64_t c = 0; c < k.nc; ++c)
+                for (std::int64_t a = 0; a < k.na; ++a)
+                    t.columns.push_back(electrolyte(names_.cations[c], names_.anions[a]));
+            for (std::int64_t m = 0; m < k.nm; ++m) {
+                std::vector<std::string> cells;
+                for (std::int64_t c = 1; c <= k.nc; ++c)
+                    for (std::int64_t a = 1; a <= k.na; ++a)
+                        cells.push_back(packed_cell(fb,
+                                                    base + packed_molecule_first(k, m + 1, c, a),
+                                                    base + packed_molecule_second(k, m + 1, c, a)));
+                t.rows.push_back({names_.ids[names_.molecules[m]], std::move(cells)});
+            }
+            render(t, out);
+        }
+        // Like ions paired through a common ion: row / column, per common ion.
+        auto like = [&](bool anion_common) {
+            const auto& common = anion_common ? names_.anions : names_.cations;
+            const auto& members = anion_common ? names_.cations : names_.anions;
+            if (members.size() < 2) return;
+            for (std::size_t x = 0; x < common.size(); ++x) {
+                Table t{fb.name + set + ": " + (anion_common ? "cations" : "anions") +
+                            " with the common " + (anion_common ? "anion " : "cation ") +
+                            names_.ids[common[x]],
+                        {},
+                        {}};
+                for (std::int64_t m : members) t.columns.push_back(names_.ids[m]);
+                const auto n = static_cast<std::int64_t>(members.size());
+                const auto ion = static_cast<std::int64_t>(x) + 1;
+                for (std::int64_t row = 1; row <= n; ++row) {
+                    std::vector<std::string> cells;
+                    for (std::int64_t col = 1; col <= n; ++col) {
+                        if (row == col) {
+                            cells.push_back("-");
+                            continue;
+                        }
+                        auto at = [&](std::int64_t r, std::int64_t c) {
+                            return base + (anion_common ? packed_common_anion(k, ion, r, c)
+                                                        : packed_common_cation(k, ion, r, c));
+                        };
+                        cells.push_back(packed_cell(fb, at(row, col), at(col, row)));
+                    }
+                    t.rows.push_back({names_.ids[members[row - 1]], std::move(cells)});
+                }
+                render(t, out);
+            }
+        };
+        like(true);
+        like(false);
+    }
+
+    void block(const BlockInfo& b, const FinalBlock& fb, std::int64_t s, Lines& out) const {
+        const std::string set = "  data set " + std::to_string(s + 1);
+        const std::int64_t per_set = set_words(b, counts_);
+        switch (b.shape) {
+        case Shape::Matrix:
+            return matrix(fb, fb.name + set, s * per_set, 1, 0, out);
+        case Shape::Records8:
+            return matrix(fb, "NRTL(3)" + set, s * per_set, 8, 2, out);
+        case Shape::Coef5Matrix:
+            for (std::int64_t c = 0; c < 5; ++c)
+                matrix(fb, fb.name + " coefficient " + std::to_string(c + 1) + set, s * per_set, 5,
+                       c, out);
+            return;
+        case Shape::Packed:
+            return packed(fb, s, out);
+        default:
+            return;
+        }
+    }
+
+    const Result& r_;
+    Counts counts_;
+    Names names_;
+};
 
 } // namespace
 
 void print_text(const Result& result, std::ostream& out) {
-    const auto n = static_cast<std::int64_t>(result.components.size());
-    out << "case: " << (result.title.empty() ? result.source : result.title) << " ("
-        << count_text(n, "component") << ", " << count_text(result.settings.data_sets, "data set")
-        << ")\n";
-    for (const RoutineResult& r : result.routines) print_routine(r, out);
+    print_case_line(result, out);
+    for (const RoutineResult& r : result.routines) {
+        out << "\n" << r.name << "\n";
+        if (r.skipped) {
+            out << "  not in this library: skipped\n";
+            continue;
+        }
+        const Sections s = sections_of(r);
+        if (!s.warnings.empty()) out << "  warnings:\n";
+        print(s.warnings, out);
+        if (!s.changes.empty()) out << "  changes:\n";
+        print(s.changes, out);
+        if (!s.pairs.empty()) out << "  pairs:\n";
+        print(s.pairs, out);
+        if (!s.siblings.empty()) out << "  sibling calls:\n";
+        print(s.siblings, out);
+        print(summary_lines(r, s), out);
+    }
+}
+
+void print_final(const Result& result, std::ostream& out) {
+    print_case_line(result, out);
+    out << "\nfinal values of the pair blocks (row / column):\n";
+    print(FinalView(result).lines(), out);
+}
+
+void print_summary(const Result& result, std::ostream& out) {
+    print_case_line(result, out);
+    for (const RoutineResult& r : result.routines) {
+        out << "\n" << r.name << "\n";
+        if (r.skipped) {
+            out << "  not in this library: skipped\n";
+            continue;
+        }
+        print(summary_lines(r, sections_of(r)), out);
+    }
+    out << "\nfinal view (--show final): "
+        << count_text(static_cast<std::int64_t>(FinalView(result).lines().size()), "line") << "\n";
 }
 
 } // namespace tobrix::run

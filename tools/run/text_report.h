@@ -1,5 +1,6 @@
-// The text report of a run: for each routine its warnings, every changed word, every pair and a
-// summary, named in the case's terms.
+// The text views of a run. Every view starts with the case line; each routine's summary is
+// followed by how many lines each of its sections takes, so that a large case can be looked at
+// part by part.
 #pragma once
 
 #include <iosfwd>
@@ -8,6 +9,14 @@
 
 namespace tobrix::run {
 
+// --show changes, the default: for each routine its warnings, every changed word, every pair
+// that did not stay unchanged, the sibling calls and a summary.
 void print_text(const engine::Result& result, std::ostream& out);
+
+// --show final: each pair block as it was left, as matrices of final values per data set.
+void print_final(const engine::Result& result, std::ostream& out);
+
+// --summary: the case line and each routine's summary and section sizes.
+void print_summary(const engine::Result& result, std::ostream& out);
 
 } // namespace tobrix::run
