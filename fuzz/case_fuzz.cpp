@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     engine::Case c;
     try {
-        c = engine::read_case(text, "fuzz", kStoreLimit);
+        c = engine::read_case(text, "fuzz", {kStoreLimit, false});
     } catch (const engine::BadInput& e) {
         const std::string line = e.what();
         if (e.problem().empty()) fail("a refusal that says nothing: " + line);

@@ -47,9 +47,16 @@ struct Case {
 // less its reserved start.
 std::int64_t store_limit();
 
-// Reads and checks a case; `source` names it in errors. A case whose blocks need more than
-// `store_limit` store words (0: store_limit()) is refused. Throws BadInput.
-Case read_case(std::string_view text, const std::string& source, std::int64_t store_limit = 0);
+struct ReadOptions {
+    // A case whose blocks need more store words is refused (0: store_limit()).
+    std::int64_t store_limit = 0;
+    // Lay out, instead of refusing, blocks that none of the case's routines reads: for a front
+    // end that runs a chosen few of a case's routines on the case's blocks.
+    bool keep_unused_blocks = false;
+};
+
+// Reads and checks a case; `source` names it in errors. Throws BadInput.
+Case read_case(std::string_view text, const std::string& source, const ReadOptions& options = {});
 
 // "yes", "no" or a comma-separated list of message numbers 1 to 8; throws BadInput with the
 // source "--gate".

@@ -308,11 +308,12 @@ class Parser {
         for (const RoutineInfo* r : c_.routines) slots.insert(r->slots.begin(), r->slots.end());
         // A block no routine reads would change nothing: the user meant something else.
         for (const auto& [slot, key] : given)
-            if (!slots.count(slot))
+            if (!keep_unused_ && !slots.count(slot))
                 fail(field("$.blocks", key),
                      block_name(*find_block(slot)) +
                          " is read by none of the routines named (they use " + used_block_names() +
                          ")");
+        for (const auto& [slot, key] : given) slots.insert(slot);
         for (std::int64_t slot : slots) c_.blocks[slot]; // sizes only, nothing allocated yet
         const __int128 need = store_words_needed(c_);
         if (need > limit_) {
@@ -348,17 +349,20 @@ class Parser {
     }
 
   public:
-    explicit Parser(__int128 limit) : limit_(limit) {}
+    explicit Parser(const ReadOptions& options)
+        : limit_(options.store_limit > 0 ? options.store_limit : store_limit()),
+          keep_unused_(options.keep_unused_blocks) {}
 
   private:
     Case c_;
     std::vector<double> charges_;
     __int128 limit_;
+    bool keep_unused_;
 };
 
 } // namespace
 
-Case read_case(std::string_view text, const std::string& source, std::int64_t store_limit) {
+Case read_case(std::string_view text, const std::string& source, const ReadOptions& options) {
     json root;
     DuplicateKeys where;
     try {
@@ -381,9 +385,8 @@ Case read_case(std::string_view text, const std::string& source, std::int64_t st
                        "malformed JSON: " +
                            (cut == std::string::npos ? what : what.substr(cut + 2)));
     }
-    const __int128 limit = store_limit > 0 ? store_limit : engine::store_limit();
     try {
-        Case c = Parser{limit}.run(root);
+        Case c = Parser{options}.run(root);
         c.source = source;
         return c;
     } catch (const Refusal& r) {

@@ -61,9 +61,10 @@ class Case {
         c.source_ = std::move(source);
         return c;
     }
-    static Case from_doc(json doc, std::string source) {
+    static Case from_doc(json doc, std::string source, const engine::ReadOptions& options = {}) {
         Case c;
-        c.parsed_ = std::make_shared<const engine::Case>(engine::read_case(doc.dump(), source));
+        c.parsed_ =
+            std::make_shared<const engine::Case>(engine::read_case(doc.dump(), source, options));
         c.doc_ = std::move(doc);
         c.source_ = std::move(source);
         return c;
@@ -75,10 +76,10 @@ class Case {
     std::shared_ptr<const engine::Case> shared() const { return parsed_; }
 
     // Sets top-level fields; the whole case is read again, and left as it was if refused.
-    void update(const json& fields) {
+    void update(const json& fields, const engine::ReadOptions& options = {}) {
         json doc = doc_;
         for (const auto& [key, value] : fields.items()) doc[key] = value;
-        *this = from_doc(std::move(doc), source_);
+        *this = from_doc(std::move(doc), source_, options);
     }
 
     void set_block(const std::string& name, const json& value) {
@@ -171,7 +172,10 @@ Result run(const Case& c, py::object routines, py::object gate, py::object libra
             fields["routines"] = to_case_json(routines, c.source(), "$.routines");
         if (!gate.is_none()) fields["gate"] = to_case_json(gate, c.source(), "$.gate");
         Case changed = c;
-        changed.update(fields);
+        // The case's blocks stay, whether or not the routines chosen read them.
+        engine::ReadOptions keep;
+        keep.keep_unused_blocks = !routines.is_none();
+        changed.update(fields, keep);
         parsed = changed.shared();
     }
     const std::string path = find_library(library.is_none() ? "" : fspath(library));
