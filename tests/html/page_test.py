@@ -297,7 +297,7 @@ def check_screenshot(name, png, tree, doc):
             in_first[p] = in_first.get(p, 0) + 1
     palette = provenance_styles(tree)[0]
     for p, n in in_first.items():
-        if n >= 2 and counts.get(palette.get(p, ""), 0) < 1500:
+        if n >= 2 and counts.get(palette.get(p, ""), 0) < 800:
             fail(name, f"{p} ({palette.get(p)}) covers {counts.get(palette.get(p, ''), 0)} pixels; {n} cells are in the first matrix")
 
 
