@@ -23,6 +23,11 @@ json=$("$run" --json --html "$tmp/both.html" "$case")
 case $json in "{"*'"format": 1,'*) ;; *) fail "--json --html printed no JSON" ;; esac
 cmp -s "$tmp/both.html" "$tmp/page.html" || fail "--json --html wrote another page"
 
+# The page and the JSON document never share standard output.
+err=$("$run" --json --html - "$case" 2>&1 >/dev/null)
+[ $? -eq 2 ] && [ "$err" = "tobrix-run: --html -: standard output already carries the JSON document; give the page a file" ] ||
+    fail "--json --html - said: $err"
+
 # Places that cannot take the page: one line each, exit 2, and nothing changed.
 mkdir "$tmp/dir"
 for target in "$tmp/missing/page.html" "$tmp/page.html/x.html" "$tmp/dir"; do

@@ -97,6 +97,11 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : 2;
     }
 
+    // Two documents on one stream would be neither.
+    if (html_path == "-" && as_json)
+        return bad_input("--html -: standard output already carries the JSON document; give "
+                         "the page a file");
+
     if (version) {
         std::cout << "tobrix-run " << engine::tool_version() << "\n";
         try {
