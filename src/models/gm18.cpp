@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <span>
 
 #include "common/lanes.h"
 #include "common/wrapping.h"
@@ -136,24 +137,27 @@ class NextTile {
 
     const host::Word* b_;
     std::int64_t n_, n2_, base_;
-    Range cube_[6][3]{};
+    Range cube_[6][3]; // set by aim() before some() reads it
     std::int64_t row_ = kRows;
 };
 
-void complete_triples(host::Word* b, std::int64_t n, std::int64_t s) noexcept {
+// The triples of every block in `blocks`, which share their layout.
+void complete_triples(std::span<host::Word* const> blocks, std::int64_t n,
+                      std::int64_t s) noexcept {
     using namespace wrap;
     const std::int64_t n2 = mul(n, n), base = mul(mul(n2, n), s);
-    NextTile next(b, n, base);
+    NextTile next(blocks[0], n, base);
+    const bool ahead = n > kTile; // a system of one tile has no next one
     for (std::int64_t ti = 0, i_end; ti < n; ti = i_end) {
         i_end = tile_end(ti, n, kTile);
         for (std::int64_t tj = ti, j_end; tj < n; tj = j_end) {
             j_end = tile_end(tj, n, kTile);
             for (std::int64_t tk = tj, k_end; tk < n; tk = k_end) {
                 k_end = tile_end(tk, n, kTile);
-                next.aim(ti, tj, tk);
+                if (ahead) next.aim(ti, tj, tk);
                 for (std::int64_t i = ti; i < i_end; ++i)
                     for (std::int64_t j = std::max(tj, i); j < j_end; ++j) {
-                        next.some();
+                        if (ahead) next.some();
                         std::int64_t k = std::max(tk, j);
                         // The six positions T(k,i,j), T(k,j,i), T(i,j,k), T(i,k,j), T(j,i,k),
                         // T(j,k,i) at this k; k steps them by 1, 1, N^2, N, N^2 and N.
@@ -169,16 +173,19 @@ void complete_triples(host::Word* b, std::int64_t n, std::int64_t s) noexcept {
                         };
                         if (k == j) {
                             // i < j = k: T(j,i,j), T(j,j,i), T(i,j,j), each twice.
-                            if (i != j) complete_repeated(b, e1, e2, e3);
+                            if (i != j)
+                                for (host::Word* b : blocks) complete_repeated(b, e1, e2, e3);
                             step();
                             ++k;
                         }
                         if (i == j) {
                             // i = j < k: T(k,i,i), T(i,i,k), T(i,k,i), each twice.
-                            for (; k < k_end; ++k, step()) complete_repeated(b, e1, e3, e4);
+                            for (; k < k_end; ++k, step())
+                                for (host::Word* b : blocks) complete_repeated(b, e1, e3, e4);
                         } else {
                             for (; k < k_end; ++k, step())
-                                complete_triple(b, e1, e2, e3, e4, e5, e6);
+                                for (host::Word* b : blocks)
+                                    complete_triple(b, e1, e2, e3, e4, e5, e6);
                         }
                     }
             }
@@ -196,14 +203,20 @@ void gm18(const std::int64_t* s) noexcept {
     if (n <= 0) return;
     const double marker = host::marker();
     const std::array<PairBlock, 6> pairs = pair_blocks(kPairSlots);
-    std::array<host::Block, 5> triples{host::block(kTripleSlots[0]), host::block(kTripleSlots[1]),
-                                       host::block(kTripleSlots[2]), host::block(kTripleSlots[3]),
-                                       host::block(kTripleSlots[4])};
+    const std::array<host::Word*, 5> triples{
+        host::block(kTripleSlots[0]).data(), host::block(kTripleSlots[1]).data(),
+        host::block(kTripleSlots[2]).data(), host::block(kTripleSlots[3]).data(),
+        host::block(kTripleSlots[4]).data()};
     lanes::with_lanes([&]<int W>() noexcept {
         for (std::int64_t set = 0; set < sets; ++set) {
             complete_pairs<W>(pairs, kPairRule, n, set, marker, mode,
                               [](std::int64_t, std::int64_t, std::int64_t, std::int64_t) {});
-            for (const host::Block& b : triples) complete_triples(b.data(), n, set);
+            if (n <= kTile) {
+                // One tile holds every block's triples: one walk of the positions serves all.
+                complete_triples(triples, n, set);
+            } else {
+                for (host::Word* const& b : triples) complete_triples({&b, 1}, n, set);
+            }
         }
     });
 }

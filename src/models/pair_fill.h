@@ -132,6 +132,25 @@ void complete_pairs(std::span<const PairBlock> blocks, PairRule rule, std::int64
                     Estimate&& estimate) noexcept {
     const bool fill = mode != kMirrorOnlyMode;
     const std::int64_t off_diagonal = rule.diagonal ? 0 : 1;
+    if (n <= kPairTile) {
+        // One tile: every block's pairs in one walk, which at this size costs more than the
+        // words.
+        for (std::int64_t i = 0; i < n; ++i)
+            for (std::int64_t j = i + off_diagonal; j < n; ++j) {
+                const std::int64_t ij = pair_element(n, s, i, j), ji = pair_element(n, s, j, i);
+                estimate(i, j, ij, ji);
+                for (const PairBlock& b : blocks) {
+                    host::Word* const w = b.block.data();
+                    if (!fill)
+                        complete_pair<W, false, false>(w + ij, w + ji, marker, rule.test);
+                    else if (b.marked)
+                        complete_pair<W, true, true>(w + ij, w + ji, marker, rule.test);
+                    else
+                        complete_pair<W, true, false>(w + ij, w + ji, marker, rule.test);
+                }
+            }
+        return;
+    }
     for (std::int64_t ti = 0, i_end; ti < n; ti = i_end) {
         i_end = tile_end(ti, n, kPairTile);
         for (std::int64_t tj = ti, j_end; tj < n; tj = j_end) {
