@@ -78,86 +78,19 @@ inline void complete_repeated(host::Word* b, std::int64_t e1, std::int64_t e2,
 // one word, given or not, which the rule never changes: it is not visited.
 constexpr std::int64_t kTile = 16;
 
-struct Range {
-    std::int64_t begin, end;
-};
-
-// The runs of a tile lie at strides the hardware does not fetch ahead, so while one tile is
-// done the runs of the next one are fetched, a few at every (i, j): each fetch then has a tile's
-// time to arrive. Only words of the block are named.
-class NextTile {
-  public:
-    NextTile(const host::Word* b, std::int64_t n, std::int64_t base) noexcept
-        : b_(b), n_(n), n2_(wrap::mul(n, n)), base_(base) {}
-
-    // Aims at the tile after (ti, tj, tk) in the loops' order, or at none after the last.
-    void aim(std::int64_t ti, std::int64_t tj, std::int64_t tk) noexcept {
-        const std::int64_t i_end = tile_end(ti, n_, kTile), j_end = tile_end(tj, n_, kTile),
-                           k_end = tile_end(tk, n_, kTile);
-        if (k_end < n_)
-            set(ti, tj, k_end);
-        else if (j_end < n_)
-            set(ti, j_end, j_end);
-        else if (i_end < n_)
-            set(i_end, i_end, i_end);
-        else
-            row_ = kRows;
-    }
-
-    // Fetches the next few runs.
-    void some() noexcept {
-        using namespace wrap;
-        for (int r = 0; r < kRowsPerStep && row_ < kRows; ++r, ++row_) {
-            const int q = static_cast<int>(row_ / (kTile * kTile));
-            const Range& x = cube_[q][0];
-            const std::int64_t y = add(cube_[q][1].begin, (row_ / kTile) % kTile),
-                               z = add(cube_[q][2].begin, row_ % kTile);
-            if (y >= cube_[q][1].end || z >= cube_[q][2].end) continue;
-            const host::Word* run = b_ + add(base_, add(x.begin, add(mul(n_, y), mul(n2_, z))));
-            __builtin_prefetch(run);
-            __builtin_prefetch(run + (x.end - 1 - x.begin));
-        }
-    }
-
-  private:
-    static constexpr std::int64_t kRows = 6 * kTile * kTile;
-    // Spread over the kTile^2 / 2 or more (i, j) of a tile.
-    static constexpr int kRowsPerStep = 12;
-
-    void set(std::int64_t ti, std::int64_t tj, std::int64_t tk) noexcept {
-        const Range i{ti, tile_end(ti, n_, kTile)}, j{tj, tile_end(tj, n_, kTile)},
-            k{tk, tile_end(tk, n_, kTile)};
-        // The sub-cubes of T(k,i,j), T(k,j,i), T(i,j,k), T(i,k,j), T(j,i,k), T(j,k,i).
-        const Range cubes[6][3] = {{k, i, j}, {k, j, i}, {i, j, k},
-                                   {i, k, j}, {j, i, k}, {j, k, i}};
-        for (int q = 0; q < 6; ++q)
-            for (int d = 0; d < 3; ++d) cube_[q][d] = cubes[q][d];
-        row_ = 0;
-    }
-
-    const host::Word* b_;
-    std::int64_t n_, n2_, base_;
-    Range cube_[6][3]; // set by aim() before some() reads it
-    std::int64_t row_ = kRows;
-};
-
 // The triples of every block in `blocks`, which share their layout.
 void complete_triples(std::span<host::Word* const> blocks, std::int64_t n,
                       std::int64_t s) noexcept {
     using namespace wrap;
     const std::int64_t n2 = mul(n, n), base = mul(mul(n2, n), s);
-    NextTile next(blocks[0], n, base);
-    const bool ahead = n > kTile; // a system of one tile has no next one
     for (std::int64_t ti = 0, i_end; ti < n; ti = i_end) {
         i_end = tile_end(ti, n, kTile);
         for (std::int64_t tj = ti, j_end; tj < n; tj = j_end) {
             j_end = tile_end(tj, n, kTile);
             for (std::int64_t tk = tj, k_end; tk < n; tk = k_end) {
                 k_end = tile_end(tk, n, kTile);
-                if (ahead) next.aim(ti, tj, tk);
                 for (std::int64_t i = ti; i < i_end; ++i)
                     for (std::int64_t j = std::max(tj, i); j < j_end; ++j) {
-                        if (ahead) next.some();
                         std::int64_t k = std::max(tk, j);
                         // The six positions T(k,i,j), T(k,j,i), T(i,j,k), T(i,k,j), T(j,i,k),
                         // T(j,k,i) at this k; k steps them by 1, 1, N^2, N, N^2 and N.
