@@ -281,17 +281,22 @@ class FinalView {
     Names names_;
 };
 
-} // namespace
-
-void print_text(const Result& result, std::ostream& out) {
+// The case line, then each routine's name and `body`, or a note that it was skipped.
+template <class Body> void print_routines(const Result& result, std::ostream& out, Body body) {
     print_case_line(result, out);
     for (const RoutineResult& r : result.routines) {
         out << "\n" << r.name << "\n";
-        if (r.skipped) {
+        if (r.skipped)
             out << "  not in this library: skipped\n";
-            continue;
-        }
-        const Sections s = sections_of(r);
+        else
+            body(r, sections_of(r));
+    }
+}
+
+} // namespace
+
+void print_text(const Result& result, std::ostream& out) {
+    print_routines(result, out, [&](const RoutineResult& r, const Sections& s) {
         if (!s.warnings.empty()) out << "  warnings:\n";
         print(s.warnings, out);
         if (!s.changes.empty()) out << "  changes:\n";
@@ -301,7 +306,7 @@ void print_text(const Result& result, std::ostream& out) {
         if (!s.siblings.empty()) out << "  sibling calls:\n";
         print(s.siblings, out);
         print(summary_lines(r, s), out);
-    }
+    });
 }
 
 void print_final(const Result& result, std::ostream& out) {
@@ -311,15 +316,9 @@ void print_final(const Result& result, std::ostream& out) {
 }
 
 void print_summary(const Result& result, std::ostream& out) {
-    print_case_line(result, out);
-    for (const RoutineResult& r : result.routines) {
-        out << "\n" << r.name << "\n";
-        if (r.skipped) {
-            out << "  not in this library: skipped\n";
-            continue;
-        }
-        print(summary_lines(r, sections_of(r)), out);
-    }
+    print_routines(result, out, [&](const RoutineResult& r, const Sections& s) {
+        print(summary_lines(r, s), out);
+    });
     out << "\nfinal view (--show final): "
         << count_text(static_cast<std::int64_t>(FinalView(result).lines().size()), "line") << "\n";
 }
