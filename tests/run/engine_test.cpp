@@ -105,6 +105,29 @@ TEST(Engine, RefusedWarningsAreNamedAsIssuedOnesAre) {
     EXPECT_EQ(wy[0].value, -0.1);
 }
 
+// A negativity warning prints no data set: the engine still says which one it belongs to, also
+// when the same pair is negative in several data sets and the gate refuses every warning.
+TEST(Engine, WarningsWithoutADataSetItemAreTiedToTheirDataSet) {
+    const engine::Case c = engine::read_case(R"({
+        "components": [{"id": "H2O", "charge": 0}, {"id": "NA+", "charge": 1}],
+        "data_sets": 3, "gate": "no",
+        "blocks": {"GMELCM": [{"pair": ["H2O", "NA+"], "values": [-0.1, 0.5, -0.3]}]},
+        "routines": ["GM081"]})",
+                                             "three sets");
+    const engine::Result r = engine::run_case(c, library());
+    const auto& w = r.routines.at(0).warnings;
+    ASSERT_EQ(w.size(), 2u);
+    for (const auto& x : w) {
+        EXPECT_FALSE(x.issued);
+        EXPECT_EQ(x.kind, engine::WarningKind::Negative);
+        EXPECT_EQ(x.sides, (std::vector<engine::Side>{{"H2O"}, {"NA+"}}));
+    }
+    EXPECT_EQ(w[0].data_set, 1);
+    EXPECT_EQ(w[0].value, -0.1);
+    EXPECT_EQ(w[1].data_set, 3);
+    EXPECT_EQ(w[1].value, -0.3);
+}
+
 TEST(Engine, BadInputNamesSourcePathAndProblem) {
     try {
         engine::read_case(R"({"components": [], "routines": ["GM99"]})", "x.json");
