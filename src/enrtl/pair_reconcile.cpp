@@ -22,19 +22,38 @@ struct Visit {
     std::int64_t next;
 };
 
+// Members of a kind that an innermost loop settles as one run: count members, the first of
+// them `first`. The members of a listed kind numbered 1, 2, 3, ... in component order make one
+// run, whose member k is list[k]; every other member is a run of its own.
+struct ListedMember {
+    std::int32_t x;
+    std::int32_t num;
+};
+
+struct MemberRun {
+    Visit first;
+    std::int64_t count;
+    const ListedMember* list; // null for a run of one
+
+    // The component of member k of the run.
+    std::int64_t component(std::int64_t k) const noexcept { return list ? list[k].x : first.x; }
+};
+
 // The loops visit the members of each kind directly, so the work grows with the pairs visited
 // and not with N^3. Up to kListCapacity components the members with valid numbers are listed
 // once per call on the stack (8 bytes each), numbers converted once. Larger systems, far beyond
-// any realistic one, take ScannedMembers: the same visits in the same order, found by scanning
-// the charge block, with no memory to hold them.
+// any realistic one, are scanned instead: the same visits in the same order, found in the
+// charge block, with no memory to hold them, every member a run of its own.
 constexpr std::int64_t kListCapacity = 1024;
 
-class ListedMembers {
+class Members {
   public:
-    ListedMembers(host::Block charge, std::int64_t n, const SpeciesCounts& counts) noexcept {
-        const host::Block index[kKinds] = {host::block(index_slot(Kind::molecule)),
-                                           host::block(index_slot(Kind::cation)),
-                                           host::block(index_slot(Kind::anion))};
+    Members(host::Block charge, std::int64_t n, const SpeciesCounts& counts) noexcept
+        : charge_(charge), index_{host::block(index_slot(Kind::molecule)),
+                                  host::block(index_slot(Kind::cation)),
+                                  host::block(index_slot(Kind::anion))},
+          counts_(counts), n_(n), listed_(n <= kListCapacity) {
+        if (!listed_) return;
         std::int64_t start = 0;
         for (int k = 0; k < kKinds; ++k) {
             begin_[k] = end_[k] = start;
@@ -42,57 +61,26 @@ class ListedMembers {
         }
         for (std::int64_t x = 0; x < n; ++x) {
             const int k = static_cast<int>(kind_of(charge.real(x)));
-            const std::int64_t num = member_number(index[k].real(x), counts.of[k]);
+            const std::int64_t num = member_number(index_[k].real(x), counts.of[k]);
             if (num != 0 && end_[k] < begin_[k] + counts.of[k])
-                members_[end_[k]++] = {static_cast<std::int32_t>(x),
-                                       static_cast<std::int32_t>(num)};
+                list_[end_[k]++] = {static_cast<std::int32_t>(x), static_cast<std::int32_t>(num)};
         }
         for (int k = 0; k < kKinds; ++k) {
             in_order_[k] = true;
             for (std::int64_t p = begin_[k]; p < end_[k]; ++p)
-                in_order_[k] = in_order_[k] && members_[p].num == p - begin_[k] + 1;
+                in_order_[k] = in_order_[k] && list_[p].num == p - begin_[k] + 1;
         }
     }
 
-    // Calls f for the members of kind k from list position `from` on, in component order.
+    // Calls f for the members of kind k from `from` on (0, or a Visit's next), in component
+    // order.
     template <class F> void each(Kind k, std::int64_t from, F&& f) const noexcept {
         const int i = static_cast<int>(k);
-        for (std::int64_t p = begin_[i] + from; p < end_[i]; ++p) f(visit(k, p - begin_[i]));
-    }
-
-    // The members of kind k are numbered 1, 2, 3, ... in component order, as a sound host
-    // numbers them; their pairs then lie at fixed strides.
-    bool numbered_in_order(Kind k) const noexcept { return in_order_[static_cast<int>(k)]; }
-    std::int64_t count(Kind k) const noexcept {
-        return end_[static_cast<int>(k)] - begin_[static_cast<int>(k)];
-    }
-    Visit visit(Kind k, std::int64_t rank) const noexcept {
-        const Member m = members_[begin_[static_cast<int>(k)] + rank];
-        return {m.x, m.num, rank + 1};
-    }
-
-  private:
-    struct Member {
-        std::int32_t x;
-        std::int32_t num;
-    };
-    std::array<Member, kListCapacity> members_;
-    std::int64_t begin_[kKinds];
-    std::int64_t end_[kKinds];
-    bool in_order_[kKinds];
-};
-
-class ScannedMembers {
-  public:
-    ScannedMembers(host::Block charge, std::int64_t n, const SpeciesCounts& counts) noexcept
-        : charge_(charge), index_{host::block(index_slot(Kind::molecule)),
-                                  host::block(index_slot(Kind::cation)),
-                                  host::block(index_slot(Kind::anion))},
-          counts_(counts), n_(n) {}
-
-    // Calls f for the members of kind k from component `from` on, in component order.
-    template <class F> void each(Kind k, std::int64_t from, F&& f) const noexcept {
-        const int i = static_cast<int>(k);
+        if (listed_) {
+            for (std::int64_t p = begin_[i] + from; p < end_[i]; ++p)
+                f(Visit{list_[p].x, list_[p].num, p - begin_[i] + 1});
+            return;
+        }
         for (std::int64_t x = from; x < n_; ++x) {
             if (kind_of(charge_.real(x)) != k) continue;
             const std::int64_t num = member_number(index_[i].real(x), counts_.of[i]);
@@ -100,15 +88,31 @@ class ScannedMembers {
         }
     }
 
-    bool numbered_in_order(Kind) const noexcept { return false; }
-    std::int64_t count(Kind) const noexcept { return 0; }
-    Visit visit(Kind, std::int64_t) const noexcept { return {}; }
+    // Calls f for the members of kind k in runs, in component order. Numbered 1, 2, 3, ... in
+    // component order, as a sound host numbers them, the listed members make one run, whose
+    // pairs lie at fixed strides.
+    template <class F> void runs(Kind k, F&& f) const noexcept {
+        const int i = static_cast<int>(k);
+        if (listed_ && in_order_[i]) {
+            const std::int64_t count = end_[i] - begin_[i];
+            if (count == 0) return;
+            const ListedMember& m = list_[begin_[i]];
+            f(MemberRun{{m.x, m.num, 1}, count, &m});
+            return;
+        }
+        each(k, 0, [&](const Visit v) { f(MemberRun{v, 1, nullptr}); });
+    }
 
   private:
     host::Block charge_;
     host::Block index_[kKinds];
     SpeciesCounts counts_;
     std::int64_t n_;
+    bool listed_;
+    std::array<ListedMember, kListCapacity> list_;
+    std::int64_t begin_[kKinds] = {};
+    std::int64_t end_[kKinds] = {};
+    bool in_order_[kKinds] = {};
 };
 
 struct PairRule {
@@ -174,12 +178,20 @@ inline std::int64_t settle_quiet(host::Block b, std::int64_t ex, std::int64_t dx
     return count;
 }
 
-// The pairs of a run in order: the quiet ones in a tight loop, the others through settle().
-// who(k) names the components of pair k, substitute(k, v) has the last word on its kept value.
+// A run of pairs k = 0 .. count-1 of one family: X at element x + k*dx and Y at y + k*dy of the
+// block. Every family comes in runs: phase 1 one per component, phases 2 to 4 one per run of
+// members of the innermost kind.
+struct PairRun {
+    std::int64_t x, dx, y, dy, count;
+};
+
+// The only place the kept-value rule is applied: the pairs of a run in order, the quiet ones in a
+// tight loop, the others through settle(). who(k) names the components of pair k,
+// substitute(k, v) has the last word on its kept value.
 template <class Who, class Substitute>
-void settle_run(host::Block b, std::int64_t ex, std::int64_t dx, std::int64_t ey, std::int64_t dy,
-                std::int64_t count, const PairRule& rule, std::int64_t set, Who&& who,
-                Substitute&& substitute) noexcept {
+void settle_run(host::Block b, const PairRun& run, const PairRule& rule, std::int64_t set,
+                Who&& who, Substitute&& substitute) noexcept {
+    const std::int64_t ex = run.x, dx = run.dx, ey = run.y, dy = run.dy, count = run.count;
     for (std::int64_t k = 0; k < count; ++k) {
         const std::int64_t quiet = settle_quiet(
             b, wrap::add(ex, wrap::mul(k, dx)), dx, wrap::add(ey, wrap::mul(k, dy)), dy, count - k,
@@ -197,30 +209,13 @@ struct Positions {
     std::int64_t x, y;
 };
 
-// The innermost loop of phases 2 to 4: one pair for each member of kind `inner`, at the positions
-// that at(num) gives. Numbered in order, as a sound host numbers them, the pairs lie at fixed
-// strides and run through settle_run().
-template <class Members, class At, class Who, class Substitute>
-void settle_members(host::Block b, const Members& members, Kind inner, std::int64_t base, At&& at,
-                    const PairRule& rule, std::int64_t set, Who&& who,
-                    Substitute&& substitute) noexcept {
-    const auto kept = [&](std::int64_t, host::Word v) { return substitute(v); };
-    if (members.numbered_in_order(inner)) {
-        const std::int64_t count = members.count(inner);
-        if (count == 0) return;
-        const Positions first = at(1), second = count > 1 ? at(2) : first;
-        settle_run(
-            b, wrap::add(base, first.x), wrap::sub(second.x, first.x), wrap::add(base, first.y),
-            wrap::sub(second.y, first.y), count, rule, set,
-            [&](std::int64_t k) { return who(members.visit(inner, k)); }, kept);
-        return;
-    }
-    members.each(inner, 0, [&](const Visit v) {
-        const Positions p = at(v.num);
-        settle(
-            b, wrap::add(base, p.x), wrap::add(base, p.y), rule, set, [&] { return who(v); },
-            substitute);
-    });
+// The pairs of the innermost loop of phases 2 to 4 for one run of members of the inner kind:
+// member k's pair at the positions at(num), within the data set's part that begins at `base`.
+// The members of a run are numbered in order, so their pairs lie at fixed strides.
+template <class At> PairRun pair_run(const MemberRun& m, std::int64_t base, At&& at) noexcept {
+    const Positions first = at(m.first.num), second = m.count > 1 ? at(m.first.num + 1) : first;
+    return {wrap::add(base, first.x), wrap::sub(second.x, first.x), wrap::add(base, first.y),
+            wrap::sub(second.y, first.y), m.count};
 }
 
 // The blocks of one call, their offsets read once.
@@ -289,7 +284,7 @@ void component_pairs(const PairRoutine& r, host::Block block, const Substitution
         const std::int64_t ey =
             wrap::add(first, wrap::mul(stride, wrap::add(wrap::mul(i, n), i + 1)));
         settle_run(
-            block, ex, column, ey, stride, n - i - 1, rule, set,
+            block, PairRun{ex, column, ey, stride, n - i - 1}, rule, set,
             [&](std::int64_t k) {
                 return Subjects{{i, i + 1 + k, 0, 0}, 2};
             },
@@ -301,7 +296,7 @@ void component_pairs(const PairRoutine& r, host::Block block, const Substitution
 // of the packed positions addresses. An electrolyte is always named (cation anion). Two like
 // ions with the same number would address the diagonal, which is no part of the layout: such a
 // pair is skipped.
-template <Kind Like, Kind Counter, std::int64_t Mode, class Members>
+template <Kind Like, Kind Counter, std::int64_t Mode>
 void like_ion_pairs(host::Block block, const Members& members, const PackedSizes& z,
                     std::int64_t base, std::int64_t set, const PairRule& rule) noexcept {
     members.each(Like, 0, [&](const Visit first) {
@@ -311,20 +306,22 @@ void like_ion_pairs(host::Block block, const Members& members, const PackedSizes
                 return Positions{packed_position(Mode, second.num, k, first.num, z),
                                  packed_position(Mode, first.num, k, second.num, z)};
             };
-            const auto who = [&](const Visit k) {
-                if constexpr (Like == Kind::cation)
-                    return Subjects{{first.x, k.x, second.x, k.x}, 4};
-                else
-                    return Subjects{{k.x, first.x, k.x, second.x}, 4};
-            };
-            settle_members(block, members, Counter, base, at, rule, set, who,
-                           [](host::Word v) { return v; });
+            members.runs(Counter, [&](const MemberRun& counter) {
+                const auto who = [&](std::int64_t k) {
+                    const std::int64_t x = counter.component(k);
+                    if constexpr (Like == Kind::cation)
+                        return Subjects{{first.x, x, second.x, x}, 4};
+                    else
+                        return Subjects{{x, first.x, x, second.x}, 4};
+                };
+                settle_run(block, pair_run(counter, base, at), rule, set, who,
+                           [](std::int64_t, host::Word v) { return v; });
+            });
         });
     });
 }
 
 // Phases 2 to 4 in the packed block, whose data set part begins at element `base`.
-template <class Members>
 void packed_pairs(const PairRoutine& r, host::Block block, const Substitution& sub,
                   const Members& members, const PackedSizes& z, std::int64_t base,
                   std::int64_t set) noexcept {
@@ -333,15 +330,18 @@ void packed_pairs(const PairRoutine& r, host::Block block, const Substitution& s
     const PairRule anion_rule{r.packed_default, &r.sites[6], &r.sites[7]};
 
     members.each(Kind::molecule, 0, [&](const Visit m) {
-        const auto substitute = [&](host::Word v) { return sub.molecule(v, m.x); };
+        const auto substitute = [&](std::int64_t, host::Word v) { return sub.molecule(v, m.x); };
         members.each(Kind::cation, 0, [&](const Visit c) {
             const auto at = [&](std::int64_t a) {
                 return Positions{packed_position(3, a, c.num, m.num, z),
                                  packed_position(4, c.num, a, m.num, z)};
             };
-            const auto who = [&](const Visit a) { return Subjects{{m.x, c.x, a.x, 0}, 3}; };
-            settle_members(block, members, Kind::anion, base, at, molecule_rule, set, who,
-                           substitute);
+            members.runs(Kind::anion, [&](const MemberRun& a) {
+                const auto who = [&](std::int64_t k) {
+                    return Subjects{{m.x, c.x, a.component(k), 0}, 3};
+                };
+                settle_run(block, pair_run(a, base, at), molecule_rule, set, who, substitute);
+            });
         });
     });
 
@@ -349,7 +349,6 @@ void packed_pairs(const PairRoutine& r, host::Block block, const Substitution& s
     like_ion_pairs<Kind::anion, Kind::cation, 1>(block, members, z, base, set, anion_rule);
 }
 
-template <class Members>
 void every_data_set(const PairRoutine& r, const Blocks& b, const Members& members, std::int64_t n,
                     std::int64_t sets) noexcept {
     const Substitution sub(r.substitution, b.below);
@@ -373,13 +372,8 @@ void reconcile_pairs(const PairRoutine& r, const std::int64_t* s) noexcept {
 
     const Blocks blocks{host::block(r.component_pairs.slot), host::block(r.packed_slot),
                         r.substitution ? host::block(r.substitution->slot) : charge};
-    if (n <= kListCapacity) {
-        const ListedMembers members(charge, n, counts);
-        every_data_set(r, blocks, members, n, sets);
-    } else {
-        const ScannedMembers members(charge, n, counts);
-        every_data_set(r, blocks, members, n, sets);
-    }
+    const Members members(charge, n, counts);
+    every_data_set(r, blocks, members, n, sets);
 }
 
 } // namespace tobrix::enrtl
