@@ -59,11 +59,7 @@ constexpr std::int64_t kIndexSlot[3] = {182, 181, 180};
 // An index-block real for a member of rank `rank` among `count`: mostly right, sometimes not.
 double draw_index(Source& in, std::int64_t rank, std::int64_t count) {
     if (!in.chance(40)) return static_cast<double>(rank);
-    const double k = static_cast<double>(rank);
-    return in.pick<double>({k + 1, 0.0, -1.0, kNaN, kInf, -kInf, 1e19, 0x1p62, 0x1p63,
-                            static_cast<double>(count + 1), static_cast<double>(1 + in.below(8)),
-                            k - 0.005, k - 0.02, k + 0.5, -0.0, kDenorm,
-                            r(static_cast<Word>(in.bits()))});
+    return spoilt_index(in, static_cast<double>(rank), count);
 }
 
 // The number a component takes part in the packed pairs with, 0 for none.
@@ -117,15 +113,7 @@ Host decode(const std::uint8_t* data, std::size_t size) {
     for (std::int64_t x = 0; x < h.n; ++x)
         h.num[x] = number_of(emu::real(kIndexSlot[h.kind[x]], x), h.count[h.kind[x]]);
 
-    char delimiter[8];
-    delimiter[0] = static_cast<char>(' ' + in.below(95));
-    for (int k = 1; k < 8; ++k) delimiter[k] = static_cast<char>(in.byte());
-    emu::set_delimiter_word(std::bit_cast<Word>(delimiter));
-    emu::set_designated(in.pick<std::int64_t>(
-        {1, 2, 0, h.n, h.n + 1, -1, 1 + in.below(8), static_cast<std::int64_t>(in.bits())}));
-    for (const std::int64_t word : {71, 74})
-        emu::set_switch(word, in.pick<Word>({0, 0, 1, -1, static_cast<Word>(in.bits())}));
-    for (const std::int64_t word : {7, 10}) emu::set_global(word, in.byte());
+    draw_warning_settings(in, h.n);
 
     const Palette p(h.marker, h.tol, {0.3, 0.2, kSubstitute});
     emu::layout(360, h.n);

@@ -207,6 +207,31 @@ inline Word draw_id_word(Source& in) {
     return std::bit_cast<Word>(bytes);
 }
 
+// An index-block real for a member numbered k among `count` that is not k: the next number, 0,
+// negatives, NaN, infinities, huge values, count + 1, any small number, values that round to k or
+// not, raw bits.
+inline double spoilt_index(Source& in, double k, std::int64_t count) {
+    return in.pick<double>({k + 1, 0.0, -1.0, kNaN, kInf, -kInf, 1e19, 0x1p62, 0x1p63,
+                            static_cast<double>(count + 1), static_cast<double>(1 + in.below(8)),
+                            k - 0.005, k - 0.02, k + 0.5, -0.0, kDenorm,
+                            r(static_cast<Word>(in.bits()))});
+}
+
+// The warnings' host settings of an electrolyte routine for n components: a printable delimiter
+// with any bytes after it, the designated component, switches 71 and 74, the gate's two
+// KEL_GLOBAL words.
+inline void draw_warning_settings(Source& in, std::int64_t n) {
+    char delimiter[8];
+    delimiter[0] = static_cast<char>(' ' + in.below(95));
+    for (int k = 1; k < 8; ++k) delimiter[k] = static_cast<char>(in.byte());
+    emu::set_delimiter_word(std::bit_cast<Word>(delimiter));
+    emu::set_designated(in.pick<std::int64_t>(
+        {1, 2, 0, n, n + 1, -1, 1 + in.below(8), static_cast<std::int64_t>(in.bits())}));
+    for (const std::int64_t word : {71, 74})
+        emu::set_switch(word, in.pick<Word>({0, 0, 1, -1, static_cast<Word>(in.bits())}));
+    for (const std::int64_t word : {7, 10}) emu::set_global(word, in.byte());
+}
+
 // Lays out `words` words for slot with values from the palette.
 inline void layout_drawn(std::int64_t slot, std::int64_t words, Source& in, const Palette& p) {
     emu::layout(slot, std::max<std::int64_t>(words, 0));

@@ -177,14 +177,6 @@ int kind_of(double z) {
     return z == 0.0 ? 0 : z < 0.0 ? 2 : 1;
 }
 
-// An index-block real for a member numbered `k` among `count`, spoilt.
-double spoilt_index(Source& in, double k, std::int64_t count) {
-    return in.pick<double>({k + 1, 0.0, -1.0, kNaN, kInf, -kInf, 1e19, 0x1p62, 0x1p63,
-                            static_cast<double>(count + 1), static_cast<double>(1 + in.below(8)),
-                            k - 0.005, k - 0.02, k + 0.5, -0.0, kDenorm,
-                            r(static_cast<Word>(in.bits()))});
-}
-
 void electrolyte(Source& in, Host& h) {
     const Target& t = *h.target;
     // Mostly small systems; now and then one past the member lists' capacity, mostly molecules
@@ -236,15 +228,7 @@ void electrolyte(Source& in, Host& h) {
     }
 
     const double marker = emu::marker(), tol = emu::tolerance();
-    char delimiter[8];
-    delimiter[0] = static_cast<char>(' ' + in.below(95));
-    for (int k = 1; k < 8; ++k) delimiter[k] = static_cast<char>(in.byte());
-    emu::set_delimiter_word(std::bit_cast<Word>(delimiter));
-    emu::set_designated(in.pick<std::int64_t>(
-        {1, 2, 0, h.n, h.n + 1, -1, 1 + in.below(8), static_cast<std::int64_t>(in.bits())}));
-    for (const std::int64_t word : {71, 74})
-        emu::set_switch(word, in.pick<Word>({0, 0, 1, -1, static_cast<Word>(in.bits())}));
-    for (const std::int64_t word : {7, 10}) emu::set_global(word, in.byte());
+    draw_warning_settings(in, h.n);
 
     const Palette p(marker, tol, {0.3, 0.2, 0.1});
     emu::layout(360, h.n);

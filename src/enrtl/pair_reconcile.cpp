@@ -22,14 +22,15 @@ struct Visit {
     std::int64_t next;
 };
 
-// Members of a kind that an innermost loop settles as one run: count members, the first of
-// them `first`. The members of a listed kind numbered 1, 2, 3, ... in component order make one
-// run, whose member k is list[k]; every other member is a run of its own.
+// A member as the list holds it.
 struct ListedMember {
     std::int32_t x;
     std::int32_t num;
 };
 
+// Members of a kind that an innermost loop settles as one run: count members, the first of
+// them `first`. The members of a listed kind numbered 1, 2, 3, ... in component order make one
+// run, whose member k is list[k]; every other member is a run of its own.
 struct MemberRun {
     Visit first;
     std::int64_t count;
@@ -42,18 +43,18 @@ struct MemberRun {
 // The loops visit the members of each kind directly, so the work grows with the pairs visited
 // and not with N^3. Up to kListCapacity components the members with valid numbers are listed
 // once per call on the stack (8 bytes each), numbers converted once. Larger systems, far beyond
-// any realistic one, are scanned instead: the same visits in the same order, found in the
-// charge block, with no memory to hold them, every member a run of its own.
+// any realistic one, take ScannedMembers: the same visits in the same order, found by scanning
+// the charge block, with no memory to hold them, every member a run of its own. Both give
+// each(k, from, f), which calls f for the members of kind k from `from` on (0, or a Visit's
+// next) in component order, and runs(k, f), which calls f for the same members in runs.
 constexpr std::int64_t kListCapacity = 1024;
 
-class Members {
+class ListedMembers {
   public:
-    Members(host::Block charge, std::int64_t n, const SpeciesCounts& counts) noexcept
-        : charge_(charge), index_{host::block(index_slot(Kind::molecule)),
-                                  host::block(index_slot(Kind::cation)),
-                                  host::block(index_slot(Kind::anion))},
-          counts_(counts), n_(n), listed_(n <= kListCapacity) {
-        if (!listed_) return;
+    ListedMembers(host::Block charge, std::int64_t n, const SpeciesCounts& counts) noexcept {
+        const host::Block index[kKinds] = {host::block(index_slot(Kind::molecule)),
+                                           host::block(index_slot(Kind::cation)),
+                                           host::block(index_slot(Kind::anion))};
         std::int64_t start = 0;
         for (int k = 0; k < kKinds; ++k) {
             begin_[k] = end_[k] = start;
@@ -61,7 +62,7 @@ class Members {
         }
         for (std::int64_t x = 0; x < n; ++x) {
             const int k = static_cast<int>(kind_of(charge.real(x)));
-            const std::int64_t num = member_number(index_[k].real(x), counts.of[k]);
+            const std::int64_t num = member_number(index[k].real(x), counts.of[k]);
             if (num != 0 && end_[k] < begin_[k] + counts.of[k])
                 list_[end_[k]++] = {static_cast<std::int32_t>(x), static_cast<std::int32_t>(num)};
         }
@@ -72,15 +73,43 @@ class Members {
         }
     }
 
-    // Calls f for the members of kind k from `from` on (0, or a Visit's next), in component
-    // order.
     template <class F> void each(Kind k, std::int64_t from, F&& f) const noexcept {
         const int i = static_cast<int>(k);
-        if (listed_) {
-            for (std::int64_t p = begin_[i] + from; p < end_[i]; ++p)
-                f(Visit{list_[p].x, list_[p].num, p - begin_[i] + 1});
-            return;
+        for (std::int64_t p = begin_[i] + from; p < end_[i]; ++p)
+            f(Visit{list_[p].x, list_[p].num, p - begin_[i] + 1});
+    }
+
+    // Numbered 1, 2, 3, ... in component order, as a sound host numbers them, the members of a
+    // kind make one run, whose pairs lie at fixed strides; otherwise each member is a run. (One
+    // call of f, so that the compiler keeps the run's loop inline.)
+    template <class F> void runs(Kind k, F&& f) const noexcept {
+        const int i = static_cast<int>(k);
+        const std::int64_t count = end_[i] - begin_[i];
+        const bool one_run = in_order_[i];
+        const std::int64_t runs = one_run ? (count > 0 ? 1 : 0) : count;
+        for (std::int64_t r = 0; r < runs; ++r) {
+            const ListedMember& m = list_[begin_[i] + r];
+            f(MemberRun{{m.x, m.num, r + 1}, one_run ? count : 1, &m});
         }
+    }
+
+  private:
+    std::array<ListedMember, kListCapacity> list_;
+    std::int64_t begin_[kKinds];
+    std::int64_t end_[kKinds];
+    bool in_order_[kKinds];
+};
+
+class ScannedMembers {
+  public:
+    ScannedMembers(host::Block charge, std::int64_t n, const SpeciesCounts& counts) noexcept
+        : charge_(charge), index_{host::block(index_slot(Kind::molecule)),
+                                  host::block(index_slot(Kind::cation)),
+                                  host::block(index_slot(Kind::anion))},
+          counts_(counts), n_(n) {}
+
+    template <class F> void each(Kind k, std::int64_t from, F&& f) const noexcept {
+        const int i = static_cast<int>(k);
         for (std::int64_t x = from; x < n_; ++x) {
             if (kind_of(charge_.real(x)) != k) continue;
             const std::int64_t num = member_number(index_[i].real(x), counts_.of[i]);
@@ -88,18 +117,7 @@ class Members {
         }
     }
 
-    // Calls f for the members of kind k in runs, in component order. Numbered 1, 2, 3, ... in
-    // component order, as a sound host numbers them, the listed members make one run, whose
-    // pairs lie at fixed strides.
     template <class F> void runs(Kind k, F&& f) const noexcept {
-        const int i = static_cast<int>(k);
-        if (listed_ && in_order_[i]) {
-            const std::int64_t count = end_[i] - begin_[i];
-            if (count == 0) return;
-            const ListedMember& m = list_[begin_[i]];
-            f(MemberRun{{m.x, m.num, 1}, count, &m});
-            return;
-        }
         each(k, 0, [&](const Visit v) { f(MemberRun{v, 1, nullptr}); });
     }
 
@@ -108,11 +126,6 @@ class Members {
     host::Block index_[kKinds];
     SpeciesCounts counts_;
     std::int64_t n_;
-    bool listed_;
-    std::array<ListedMember, kListCapacity> list_;
-    std::int64_t begin_[kKinds] = {};
-    std::int64_t end_[kKinds] = {};
-    bool in_order_[kKinds] = {};
 };
 
 struct PairRule {
@@ -213,7 +226,9 @@ struct Positions {
 // member k's pair at the positions at(num), within the data set's part that begins at `base`.
 // The members of a run are numbered in order, so their pairs lie at fixed strides.
 template <class At> PairRun pair_run(const MemberRun& m, std::int64_t base, At&& at) noexcept {
-    const Positions first = at(m.first.num), second = m.count > 1 ? at(m.first.num + 1) : first;
+    // A run of more than one member is a kind numbered 1, 2, 3, ...
+    const Positions first = m.count > 1 ? at(1) : at(m.first.num);
+    const Positions second = m.count > 1 ? at(2) : first;
     return {wrap::add(base, first.x), wrap::sub(second.x, first.x), wrap::add(base, first.y),
             wrap::sub(second.y, first.y), m.count};
 }
@@ -296,7 +311,7 @@ void component_pairs(const PairRoutine& r, host::Block block, const Substitution
 // of the packed positions addresses. An electrolyte is always named (cation anion). Two like
 // ions with the same number would address the diagonal, which is no part of the layout: such a
 // pair is skipped.
-template <Kind Like, Kind Counter, std::int64_t Mode>
+template <Kind Like, Kind Counter, std::int64_t Mode, class Members>
 void like_ion_pairs(host::Block block, const Members& members, const PackedSizes& z,
                     std::int64_t base, std::int64_t set, const PairRule& rule) noexcept {
     members.each(Like, 0, [&](const Visit first) {
@@ -322,6 +337,7 @@ void like_ion_pairs(host::Block block, const Members& members, const PackedSizes
 }
 
 // Phases 2 to 4 in the packed block, whose data set part begins at element `base`.
+template <class Members>
 void packed_pairs(const PairRoutine& r, host::Block block, const Substitution& sub,
                   const Members& members, const PackedSizes& z, std::int64_t base,
                   std::int64_t set) noexcept {
@@ -349,6 +365,7 @@ void packed_pairs(const PairRoutine& r, host::Block block, const Substitution& s
     like_ion_pairs<Kind::anion, Kind::cation, 1>(block, members, z, base, set, anion_rule);
 }
 
+template <class Members>
 void every_data_set(const PairRoutine& r, const Blocks& b, const Members& members, std::int64_t n,
                     std::int64_t sets) noexcept {
     const Substitution sub(r.substitution, b.below);
@@ -372,8 +389,13 @@ void reconcile_pairs(const PairRoutine& r, const std::int64_t* s) noexcept {
 
     const Blocks blocks{host::block(r.component_pairs.slot), host::block(r.packed_slot),
                         r.substitution ? host::block(r.substitution->slot) : charge};
-    const Members members(charge, n, counts);
-    every_data_set(r, blocks, members, n, sets);
+    if (n <= kListCapacity) {
+        const ListedMembers members(charge, n, counts);
+        every_data_set(r, blocks, members, n, sets);
+    } else {
+        const ScannedMembers members(charge, n, counts);
+        every_data_set(r, blocks, members, n, sets);
+    }
 }
 
 } // namespace tobrix::enrtl
