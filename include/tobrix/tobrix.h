@@ -4,8 +4,10 @@
  * The host loads libtobrix.so and calls these routines by name. Every argument is passed by
  * reference as the address of an 8-byte signed integer; no routine returns a value, throws,
  * allocates or keeps state between calls. The library's only storage is one mode cell each for
- * TOBRIX_GM05RK and TOBRIX_GM05SR, whose address the sibling model-05 routine receives; it is set
- * afresh on every call that passes it, so no value carries from one call to the next. The
+ * TOBRIX_GM05RK and TOBRIX_GM05SR, whose address the sibling model-05 routine receives, set
+ * afresh on every call that passes it, and one cell that remembers from the first call on which
+ * vector instructions the processor has, which selects code with the same results either way.
+ * So no value that affects a result carries from one call to the next. The
  * routines work in place on the host's blocks, run on the caller's thread and take no locks, so
  * the host calls them one at a time. Each one leaves the caller's floating-point environment
  * (rounding mode, exception masks and flags) as it found it.
