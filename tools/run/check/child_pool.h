@@ -1,6 +1,7 @@
 // Runs jobs each in a child process of its own, several at once, so that a job that crashes or
-// hangs takes nothing else down. The children are forked from this process: whatever it has
-// loaded (the library, the case list) they have too, without loading it again.
+// hangs takes nothing else down. The pool forks one worker per job from this process, and each
+// worker forks the children for the jobs it is handed: whatever this process has loaded (the
+// library, the case list) they have too, without loading it again.
 #pragma once
 
 #include <cstddef>
