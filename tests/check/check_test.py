@@ -302,19 +302,22 @@ class Faults(unittest.TestCase):
     others still run."""
 
     def test_timeout_and_crash(self):
-        started = time.monotonic()
-        rc, out, err = check("--library", FAULTY, "--timeout", "1", "-j", "2", "tests/check/faults",
-                             CLEAN[1])
-        self.assertLess(time.monotonic() - started, 30)
-        self.assertEqual(rc, 2, err)
-        lines = out.splitlines()
-        self.assertEqual(lines[0], "tests/check/cases/clean/vaq003_defaults.json: timeout: "
-                         "ran longer than 1 s and was stopped")
-        self.assertEqual(lines[1], "tests/check/faults/crashes.json: crashed: the run crashed: "
-                         "signal 6 (Aborted)")
-        self.assertEqual(lines[2], "tests/check/faults/hangs.json: timeout: "
-                         "ran longer than 1 s and was stopped")
-        self.assertRegex(lines[3], r", 1 crashed, 2 timed out;")
+        # At -j 1 one worker meets the crash and both hangs in turn and must outlive them all.
+        for jobs in ("1", "2"):
+            with self.subTest(jobs=jobs):
+                started = time.monotonic()
+                rc, out, err = check("--library", FAULTY, "--timeout", "1", "-j", jobs,
+                                     "tests/check/faults", CLEAN[1])
+                self.assertLess(time.monotonic() - started, 30)
+                self.assertEqual(rc, 2, err)
+                lines = out.splitlines()
+                self.assertEqual(lines[0], "tests/check/cases/clean/vaq003_defaults.json: "
+                                 "timeout: ran longer than 1 s and was stopped")
+                self.assertEqual(lines[1], "tests/check/faults/crashes.json: crashed: the run "
+                                 "crashed: signal 6 (Aborted)")
+                self.assertEqual(lines[2], "tests/check/faults/hangs.json: timeout: "
+                                 "ran longer than 1 s and was stopped")
+                self.assertRegex(lines[3], r", 1 crashed, 2 timed out;")
         rc, out, _ = check("--library", FAULTY, "--timeout", "0.5", "--format", "junit",
                            "tests/check/faults")
         errors = [c.find("error").get("type") for c in ET.fromstring(out).iter("testcase")]
