@@ -46,7 +46,8 @@ struct MemberRun {
 // any realistic one, take ScannedMembers: the same visits in the same order, found by scanning
 // the charge block, with no memory to hold them, every member a run of its own. Both give
 // each(k, from, f), which calls f for the members of kind k from `from` on (0, or a Visit's
-// next) in component order, and runs(k, f), which calls f for the same members in runs.
+// next) in component order; ListedRuns and ScannedMembers give runs(k, f), which calls f for the
+// same members in runs.
 constexpr std::int64_t kListCapacity = 1024;
 
 class ListedMembers {
@@ -79,18 +80,20 @@ class ListedMembers {
             f(Visit{list_[p].x, list_[p].num, p - begin_[i] + 1});
     }
 
-    // Numbered 1, 2, 3, ... in component order, as a sound host numbers them, the members of a
-    // kind make one run, whose pairs lie at fixed strides; otherwise each member is a run. (One
-    // call of f, so that the compiler keeps the run's loop inline.)
-    template <class F> void runs(Kind k, F&& f) const noexcept {
-        const int i = static_cast<int>(k);
-        const std::int64_t count = end_[i] - begin_[i];
-        const bool one_run = in_order_[i];
-        const std::int64_t runs = one_run ? (count > 0 ? 1 : 0) : count;
-        for (std::int64_t r = 0; r < runs; ++r) {
-            const ListedMember& m = list_[begin_[i] + r];
-            f(MemberRun{{m.x, m.num, r + 1}, one_run ? count : 1, &m});
-        }
+    // Numbered 1, 2, 3, ... in component order, as a sound host numbers them, the ions of both
+    // kinds make one run each, whose pairs lie at fixed strides.
+    bool ions_in_order() const noexcept {
+        return in_order_[static_cast<int>(Kind::cation)] &&
+               in_order_[static_cast<int>(Kind::anion)];
+    }
+
+    // All members of kind k as one run (none when the kind has no member).
+    std::int64_t count(Kind k) const noexcept {
+        return end_[static_cast<int>(k)] - begin_[static_cast<int>(k)];
+    }
+    MemberRun whole(Kind k) const noexcept {
+        const ListedMember& m = list_[begin_[static_cast<int>(k)]];
+        return {{m.x, m.num, 1}, count(k), &m};
     }
 
   private:
@@ -98,6 +101,31 @@ class ListedMembers {
     std::int64_t begin_[kKinds];
     std::int64_t end_[kKinds];
     bool in_order_[kKinds];
+};
+
+// The runs of listed members. Strided: the ions are numbered in order, and each kind is one run;
+// otherwise every member is a run of its own (the same pairs, warnings and order either way).
+// The choice is made once per call and fixed at compile time, so that runs() has a single call
+// of f (which the compiler keeps inline) and no loop around the lone run of a sound host, whose
+// live values would otherwise cost a fixed amount per run.
+template <bool Strided> class ListedRuns {
+  public:
+    explicit ListedRuns(const ListedMembers& members) noexcept : members_(members) {}
+
+    template <class F> void each(Kind k, std::int64_t from, F&& f) const noexcept {
+        members_.each(k, from, f);
+    }
+
+    template <class F> void runs(Kind k, F&& f) const noexcept {
+        if constexpr (Strided) {
+            if (members_.count(k) > 0) f(members_.whole(k));
+        } else {
+            members_.each(k, 0, [&](const Visit v) { f(MemberRun{v, 1, nullptr}); });
+        }
+    }
+
+  private:
+    const ListedMembers& members_;
 };
 
 class ScannedMembers {
@@ -365,8 +393,9 @@ void packed_pairs(const PairRoutine& r, host::Block block, const Substitution& s
     like_ion_pairs<Kind::anion, Kind::cation, 1>(block, members, z, base, set, anion_rule);
 }
 
+// Members by value: a small view, whose fields then stay in registers across the host stores.
 template <class Members>
-void every_data_set(const PairRoutine& r, const Blocks& b, const Members& members, std::int64_t n,
+void every_data_set(const PairRoutine& r, const Blocks& b, const Members members, std::int64_t n,
                     std::int64_t sets) noexcept {
     const Substitution sub(r.substitution, b.below);
     for (std::int64_t s = 0; s < sets; ++s) {
@@ -391,7 +420,10 @@ void reconcile_pairs(const PairRoutine& r, const std::int64_t* s) noexcept {
                         r.substitution ? host::block(r.substitution->slot) : charge};
     if (n <= kListCapacity) {
         const ListedMembers members(charge, n, counts);
-        every_data_set(r, blocks, members, n, sets);
+        if (members.ions_in_order())
+            every_data_set(r, blocks, ListedRuns<true>(members), n, sets);
+        else
+            every_data_set(r, blocks, ListedRuns<false>(members), n, sets);
     } else {
         const ScannedMembers members(charge, n, counts);
         every_data_set(r, blocks, members, n, sets);
