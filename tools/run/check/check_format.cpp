@@ -19,8 +19,4 @@ std::string error_detail(const CaseReport& r) {
     return r.error.rfind(prefix, 0) == 0 ? r.error.substr(prefix.size()) : r.error;
 }
 
-std::string count_of(std::int64_t n, const std::string& noun) {
-    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
 } // namespace tobrix::check

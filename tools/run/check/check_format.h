@@ -44,8 +44,6 @@ std::unique_ptr<CheckFormat> make_format(const std::string& name, const FormatOp
 std::string short_routine(const std::string& name);
 // A failed case's error without the leading "PATH: " that names the file again.
 std::string error_detail(const CaseReport& r);
-// "1 warning", "3 cases".
-std::string count_of(std::int64_t n, const std::string& noun);
 
 std::unique_ptr<CheckFormat> make_text_format(const FormatOptions& options);
 std::unique_ptr<CheckFormat> make_json_format(const FormatOptions& options);

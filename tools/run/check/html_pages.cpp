@@ -5,6 +5,7 @@
 #include "check_format.h"
 #include "html_report.h"
 #include "page_file.h"
+#include "report_text.h"
 
 namespace tobrix::check {
 
@@ -48,7 +49,7 @@ std::string write_index(const std::string& dir, const std::vector<CaseReport>& r
         }
         entries.push_back(std::move(e));
     }
-    const std::string title = "tobrix-run check: " + count_of(totals.cases, "case") + ", " +
+    const std::string title = "tobrix-run check: " + run::count_text(totals.cases, "case") + ", " +
                               std::to_string(totals.failing) + " failing, " +
                               std::to_string(totals.errors()) + " not checked";
     return run::write_page(dir + "/index.html", run::html_index(title, entries));

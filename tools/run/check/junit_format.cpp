@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "check_format.h"
+#include "report_text.h"
 #include "xml_text.h"
 
 namespace tobrix::check {
@@ -48,10 +49,10 @@ class JunitFormat : public CheckFormat {
         if (case_fails(r, options_.fail_on)) {
             std::string message;
             if (options_.fail_on.warnings && r.new_warnings() > 0)
-                message = count_of(r.new_warnings(), "warning");
+                message = run::count_text(r.new_warnings(), "warning");
             if (options_.fail_on.changes && r.values_changed > 0)
-                message += (message.empty() ? "" : ", ") + count_of(r.values_changed, "value") +
-                           " changed";
+                message += (message.empty() ? "" : ", ") +
+                           run::count_text(r.values_changed, "value") + " changed";
             const char* type =
                 options_.fail_on.warnings && r.new_warnings() > 0 ? "warnings" : "changes";
             s += "      <failure type=\"" + std::string(type) + "\" message=\"" +

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "check_format.h"
+#include "report_text.h"
 
 namespace tobrix::check {
 
@@ -47,7 +48,7 @@ class TextFormat : public CheckFormat {
         for (std::size_t k = 0; k < r.routines.size(); ++k)
             s += (k ? ", " : "") + short_routine(r.routines[k]);
         s += ": ";
-        s += r.warnings == 0 ? std::string("no warnings") : count_of(r.warnings, "warning");
+        s += r.warnings == 0 ? std::string("no warnings") : run::count_text(r.warnings, "warning");
         if (r.warnings > 0 && !options_.allow->empty())
             s += r.allowed == r.warnings ? ", all allowed"
                                          : ", " + std::to_string(r.new_warnings()) + " new";
@@ -56,11 +57,11 @@ class TextFormat : public CheckFormat {
             details +=
                 (details.empty() ? "" : "; ") + std::to_string(r.not_issued) + " more not issued";
         if (!details.empty()) s += " (" + details + ")";
-        s += ", " + count_of(r.values_changed, "value") + " changed";
-        if (r.filled > 0) s += ", " + count_of(r.filled, "pair") + " filled";
-        if (r.mirrored > 0) s += ", " + count_of(r.mirrored, "pair") + " mirrored";
-        if (r.estimated > 0) s += ", " + count_of(r.estimated, "pair") + " estimated";
-        if (r.differ > 0) s += ", " + count_of(r.differ, "pair") + " still differing";
+        s += ", " + run::count_text(r.values_changed, "value") + " changed";
+        if (r.filled > 0) s += ", " + run::count_text(r.filled, "pair") + " filled";
+        if (r.mirrored > 0) s += ", " + run::count_text(r.mirrored, "pair") + " mirrored";
+        if (r.estimated > 0) s += ", " + run::count_text(r.estimated, "pair") + " estimated";
+        if (r.differ > 0) s += ", " + run::count_text(r.differ, "pair") + " still differing";
         return s + "\n";
     }
 
@@ -71,15 +72,15 @@ class TextFormat : public CheckFormat {
     std::string tail(const Totals& t) const override {
         std::ostringstream out, time;
         time << std::fixed << std::setprecision(2) << t.seconds;
-        out << "checked " << count_of(t.cases, "case") << " in " << time.str()
+        out << "checked " << run::count_text(t.cases, "case") << " in " << time.str()
             << " s: " << t.with_warnings << " with warnings";
         if (!options_.allow->empty()) out << " (" << t.with_new_warnings << " with new ones)";
         out << ", " << t.refused << " refused, " << t.unreadable << " unreadable";
         if (t.crashed > 0) out << ", " << t.crashed << " crashed";
         if (t.timed_out > 0) out << ", " << t.timed_out << " timed out";
-        out << "; " << count_of(t.warnings, "warning");
+        out << "; " << run::count_text(t.warnings, "warning");
         if (!options_.allow->empty()) out << " (" << t.allowed << " allowed)";
-        out << ", " << count_of(t.values_changed, "value") << " changed\n";
+        out << ", " << run::count_text(t.values_changed, "value") << " changed\n";
         if (!t.unused_allow_lines.empty()) {
             out << options_.allow->source() << ": allowed nothing: line";
             if (t.unused_allow_lines.size() > 1) out << "s";
