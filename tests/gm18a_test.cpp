@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::array<std::int64_t, 5> kPairSlots{166, 167, 168, 169, 171};
 
-// Exact results of the estimate for the worked pair: charges +1 and -1, a = (0.5, 0.25),
+// Exact results of the estimate for one cation-anion pair: charges +1 and -1, a = (0.5, 0.25),
 // b = (2.0, 3.0); est = 9.262500166893005.
 constexpr double kEst166 = 2.7787500500679014;
 constexpr double kEst167 = 6.483750116825103;
@@ -51,7 +51,7 @@ TEST_P(Gm18a, NothingToDo) {
     run_unchanged(impl().gm18a, 1);
 }
 
-// The worked pair (0, 1), N = 2, with X166 missing on both sides and X167 = 9.0 / 8.0. The
+// That cation-anion pair (0, 1), N = 2, with X166 missing on both sides and X167 = 9.0 / 8.0. The
 // estimate is made in every mode, so both modes give the same blocks. X(0, 1, 0) is element
 // 10, X(1, 0, 0) element 5.
 struct EstimateCase {

@@ -1,4 +1,5 @@
-// G10.3, F10.4 and I3 renderings: worked examples, and a comparison with the Fortran run-time.
+// G10.3, F10.4 and I3 renderings: values worked out by hand, and a comparison with the Fortran
+// run-time.
 #include "enrtl/number_format.h"
 
 #include <gtest/gtest.h>
