@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/vector_isa.h"
+#include "common/wrapping.h"
 
 namespace tobrix::lanes {
 
@@ -30,6 +31,71 @@ template <class V> [[gnu::always_inline]] inline void load(V& v, const std::int6
 }
 template <class V> [[gnu::always_inline]] inline void store(std::int64_t* p, const V& v) noexcept {
     __builtin_memcpy(p, &v, sizeof v);
+}
+
+// Every lane holding v.
+template <int W> [[gnu::always_inline]] inline void broadcast(Reals<W>& out, double v) noexcept {
+    if constexpr (W == 2)
+        out = Reals<2>{v, v};
+    else
+        out = Reals<4>{v, v, v, v};
+}
+
+// Lane q from p[first + q*step], with the positions' wrapping arithmetic: only those W words are
+// read, and a step of 1 reads them as one load.
+template <int W>
+[[gnu::always_inline]] inline void gather(Words<W>& v, const std::int64_t* p, std::int64_t first,
+                                          std::int64_t step) noexcept {
+    if (step == 1) {
+        load(v, p + first);
+        return;
+    }
+    const auto at = [&](std::int64_t q) { return p[wrap::add(first, wrap::mul(q, step))]; };
+    if constexpr (W == 2)
+        v = Words<2>{at(0), at(1)};
+    else
+        v = Words<4>{at(0), at(1), at(2), at(3)};
+}
+
+// Lane q to p[first + q*step], lane 0 first; only those W words are written.
+template <int W>
+[[gnu::always_inline]] inline void scatter(std::int64_t* p, std::int64_t first, std::int64_t step,
+                                           const Words<W>& v) noexcept {
+    if (step == 1) {
+        store(p + first, v);
+        return;
+    }
+    const auto at = [&](std::int64_t q) -> std::int64_t& {
+        return p[wrap::add(first, wrap::mul(q, step))];
+    };
+    at(0) = v[0];
+    at(1) = v[1];
+    if constexpr (W == 4) {
+        at(2) = v[2];
+        at(3) = v[3];
+    }
+}
+
+// |v| lane by lane, the sign bit cleared as std::fabs clears it.
+template <int W> [[gnu::always_inline]] inline void abs(Reals<W>& out, const Reals<W>& v) noexcept {
+    out = (Reals<W>)((Words<W>)v & INT64_MAX);
+}
+
+// Some lane of the mask is all ones.
+template <int W> [[gnu::always_inline]] inline bool any(const Words<W>& mask) noexcept {
+#if defined(__x86_64__)
+    if constexpr (W == 2) {
+        return __builtin_ia32_movmskpd((Reals<2>)mask) != 0;
+    } else {
+        const Words<2> halves =
+            __builtin_shufflevector(mask, mask, 0, 1) | __builtin_shufflevector(mask, mask, 2, 3);
+        return __builtin_ia32_movmskpd((Reals<2>)halves) != 0;
+    }
+#else
+    std::int64_t all = 0;
+    for (int q = 0; q < W; ++q) all |= mask[q];
+    return all != 0;
+#endif
 }
 
 // All ones in the lanes that hold 0.0 or -0.0, else zero (a NaN is not zero). The comparison is

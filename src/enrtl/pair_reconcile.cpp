@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "common/lanes.h"
 #include "enrtl/kinds.h"
 #include "enrtl/store2.h"
 #include "host/branch_free.h"
@@ -196,15 +197,66 @@ inline void settle(host::Block b, std::int64_t ex, std::int64_t ey, const PairRu
     b.set_word(ey, v);
 }
 
+// Settles the pairs k = 0, 1, ... of a run W at a time, X at ex + k*dx and Y at ey + k*dy, as
+// settle() does, while no lane of a group calls for a warning; returns the first k of the group
+// in which one does, or of the last, partial group, from where the scalar loop goes on. The W
+// pairs of a group never share a word, so the group's 2W words are read before any is written
+// as the scalar loop would find them, and only words of the run's pairs are read.
+template <int W, class Substitute>
+[[gnu::always_inline]] inline std::int64_t
+settle_quiet_lanes(host::Block b, std::int64_t ex, std::int64_t dx, std::int64_t ey,
+                   std::int64_t dy, std::int64_t count, double deflt, double t,
+                   const Substitute& substitute) noexcept {
+    using lanes::Reals;
+    using lanes::Words;
+    Reals<W> d, tol;
+    lanes::broadcast<W>(d, deflt);
+    lanes::broadcast<W>(tol, t);
+    const Reals<W> zero{};
+    host::Word* const p = b.data();
+    std::int64_t k = 0;
+    for (; count - k >= W; k += W) {
+        Words<W> wx, wy;
+        lanes::gather<W>(wx, p, ex, dx);
+        lanes::gather<W>(wy, p, ey, dy);
+        const Reals<W> x = (Reals<W>)wx, y = (Reals<W>)wy;
+        // judge(), lane by lane.
+        Reals<W> x_off, y_off, apart;
+        lanes::abs<W>(x_off, x - d);
+        lanes::abs<W>(y_off, y - d);
+        lanes::abs<W>(apart, x - y);
+        const Words<W> x_set = x_off > tol;
+        const Words<W> disagree = x_set & ~(y_off <= tol) & ~(apart <= tol);
+        if (lanes::any<W>((x < zero) | disagree)) [[unlikely]]
+            break;
+        Words<W> kept;
+        lanes::select<W>(kept, x_set, wx, wy);
+        substitute.template lanes<W>(k, kept);
+        lanes::scatter<W>(p, ex, dx, kept);
+        lanes::scatter<W>(p, ey, dy, kept);
+        ex = wrap::add(ex, wrap::mul(W, dx));
+        ey = wrap::add(ey, wrap::mul(W, dy));
+    }
+    return k;
+}
+
 // Settles the pairs k = 0, 1, ... of a run, X at ex + k*dx and Y at ey + k*dy, as settle() does,
 // until one calls for a warning; returns its k, or count. Nothing in here calls the host back, so
 // the tolerance read once holds for the whole run.
-template <class Substitute>
+template <int W, class Substitute>
 inline std::int64_t settle_quiet(host::Block b, std::int64_t ex, std::int64_t dx, std::int64_t ey,
                                  std::int64_t dy, std::int64_t count, double deflt,
-                                 Substitute&& substitute) noexcept {
+                                 const Substitute& substitute) noexcept {
     const double t = host::tolerance();
-    for (std::int64_t k = 0; k < count; ++k) {
+    std::int64_t k = 0;
+    if constexpr (W > 1) {
+        if (count >= W) {
+            k = settle_quiet_lanes<W>(b, ex, dx, ey, dy, count, deflt, t, substitute);
+            ex = wrap::add(ex, wrap::mul(k, dx));
+            ey = wrap::add(ey, wrap::mul(k, dy));
+        }
+    }
+    for (; k < count; ++k) {
         const host::Word wx = b.word(ex), wy = b.word(ey);
         const double x = host::real_of(wx);
         const Judgement j = judge(x, host::real_of(wy), deflt, t);
@@ -226,17 +278,36 @@ struct PairRun {
     std::int64_t x, dx, y, dy, count;
 };
 
+// What has the last word on the kept values of a run's pairs: substitute(k, v) on the kept value
+// v of pair k, substitute.lanes<W>(k, v) on those of pairs k .. k + W - 1, lane by lane.
+template <class Substitute> struct FromPair {
+    const Substitute& substitute;
+    std::int64_t from;
+
+    host::Word operator()(std::int64_t q, host::Word v) const noexcept {
+        return substitute(from + q, v);
+    }
+    template <int W> void lanes(std::int64_t q, lanes::Words<W>& v) const noexcept {
+        substitute.template lanes<W>(from + q, v);
+    }
+};
+
+struct Unchanged {
+    host::Word operator()(std::int64_t, host::Word v) const noexcept { return v; }
+    template <int W> void lanes(std::int64_t, lanes::Words<W>&) const noexcept {}
+};
+
 // The only place the kept-value rule is applied: the pairs of a run in order, the quiet ones in a
-// tight loop, the others through settle(). who(k) names the components of pair k,
-// substitute(k, v) has the last word on its kept value.
-template <class Who, class Substitute>
+// tight loop, W at a time, the others through settle(). who(k) names the components of pair k;
+// the substitute (as FromPair describes) has the last word on the kept values.
+template <int W, class Who, class Substitute>
 void settle_run(host::Block b, const PairRun& run, const PairRule& rule, std::int64_t set,
-                Who&& who, Substitute&& substitute) noexcept {
+                Who&& who, const Substitute& substitute) noexcept {
     const std::int64_t ex = run.x, dx = run.dx, ey = run.y, dy = run.dy, count = run.count;
     for (std::int64_t k = 0; k < count; ++k) {
-        const std::int64_t quiet = settle_quiet(
-            b, wrap::add(ex, wrap::mul(k, dx)), dx, wrap::add(ey, wrap::mul(k, dy)), dy, count - k,
-            rule.deflt, [&](std::int64_t q, host::Word v) { return substitute(k + q, v); });
+        const std::int64_t quiet =
+            settle_quiet<W>(b, wrap::add(ex, wrap::mul(k, dx)), dx, wrap::add(ey, wrap::mul(k, dy)),
+                            dy, count - k, rule.deflt, FromPair<Substitute>{substitute, k});
         k += quiet;
         if (k == count) return;
         settle(
@@ -289,10 +360,30 @@ class Substitution {
         return partner_below ? substituted(v) : v;
     }
 
+    // Phase 1, the pairs (i, j0 + q) of lane q.
+    template <int W>
+    void pair_lanes(lanes::Words<W>& v, std::int64_t i, std::int64_t j0) const noexcept {
+        if (!active()) return;
+        const std::int64_t designated = host::designated_component();
+        if (i + 1 != designated && (designated - 1 < j0 || designated - 1 >= j0 + W)) return;
+        for (int q = 0; q < W; ++q) v[q] = pair(v[q], i, j0 + q);
+    }
+
     // Phase 2, molecule m.
     host::Word molecule(host::Word v, std::int64_t m) const noexcept {
         if (!active() || !(below_.real(m) < host::marker())) return v;
         return substituted(v);
+    }
+
+    // Phase 2, molecule m, every lane.
+    template <int W> void molecule_lanes(lanes::Words<W>& v, std::int64_t m) const noexcept {
+        if (!active() || !(below_.real(m) < host::marker())) return;
+        lanes::Reals<W> first, second, value;
+        lanes::broadcast<W>(first, sub_->matches[0]);
+        lanes::broadcast<W>(second, sub_->matches[1]);
+        lanes::broadcast<W>(value, sub_->value);
+        const lanes::Reals<W> r = (lanes::Reals<W>)v;
+        lanes::select<W>(v, (r == first) | (r == second), (lanes::Words<W>)value, v);
     }
 
   private:
@@ -312,7 +403,32 @@ class Substitution {
     host::Block below_;
 };
 
+// Phase 1's substitution for the pairs (i, i + 1 + k) of one run.
+struct ComponentSubstitute {
+    const Substitution& sub;
+    std::int64_t i;
+
+    host::Word operator()(std::int64_t k, host::Word v) const noexcept {
+        return sub.pair(v, i, i + 1 + k);
+    }
+    template <int W> void lanes(std::int64_t k, lanes::Words<W>& v) const noexcept {
+        sub.pair_lanes<W>(v, i, i + 1 + k);
+    }
+};
+
+// Phase 2's substitution for the pairs of molecule m.
+struct MoleculeSubstitute {
+    const Substitution& sub;
+    std::int64_t m;
+
+    host::Word operator()(std::int64_t, host::Word v) const noexcept { return sub.molecule(v, m); }
+    template <int W> void lanes(std::int64_t, lanes::Words<W>& v) const noexcept {
+        sub.molecule_lanes<W>(v, m);
+    }
+};
+
 // Phase 1: every pair of components, whatever their kinds.
+template <int W>
 void component_pairs(const PairRoutine& r, host::Block block, const Substitution& sub,
                      std::int64_t n, std::int64_t s) noexcept {
     const PairRule rule{r.component_default, &r.sites[0], &r.sites[1]};
@@ -326,12 +442,12 @@ void component_pairs(const PairRoutine& r, host::Block block, const Substitution
             wrap::add(first, wrap::mul(stride, wrap::add(wrap::mul(i + 1, n), i)));
         const std::int64_t ey =
             wrap::add(first, wrap::mul(stride, wrap::add(wrap::mul(i, n), i + 1)));
-        settle_run(
+        settle_run<W>(
             block, PairRun{ex, column, ey, stride, n - i - 1}, rule, set,
             [&](std::int64_t k) {
                 return Subjects{{i, i + 1 + k, 0, 0}, 2};
             },
-            [&](std::int64_t k, host::Word v) { return sub.pair(v, i, i + 1 + k); });
+            ComponentSubstitute{sub, i});
     }
 }
 
@@ -339,7 +455,7 @@ void component_pairs(const PairRoutine& r, host::Block block, const Substitution
 // of the packed positions addresses. An electrolyte is always named (cation anion). Two like
 // ions with the same number would address the diagonal, which is no part of the layout: such a
 // pair is skipped.
-template <Kind Like, Kind Counter, std::int64_t Mode, class Members>
+template <int W, Kind Like, Kind Counter, std::int64_t Mode, class Members>
 void like_ion_pairs(host::Block block, const Members& members, const PackedSizes& z,
                     std::int64_t base, std::int64_t set, const PairRule& rule) noexcept {
     members.each(Like, 0, [&](const Visit first) {
@@ -357,15 +473,55 @@ void like_ion_pairs(host::Block block, const Members& members, const PackedSizes
                     else
                         return Subjects{{x, first.x, x, second.x}, 4};
                 };
-                settle_run(block, pair_run(counter, base, at), rule, set, who,
-                           [](std::int64_t, host::Word v) { return v; });
+                settle_run<W>(block, pair_run(counter, base, at), rule, set, who, Unchanged{});
             });
         });
     });
 }
 
+// Phase 2 for molecule m: the pairs of every cation of run c with the anions of run a, cation by
+// cation, anion by anion. A pair's positions are affine in the two numbers, so where the anion
+// runs of consecutive cations join end to end (every anion numbered in order, as a sound host
+// numbers them) all of them are one run of c.count * a.count pairs.
+template <int W>
+void molecule_electrolyte_pairs(host::Block block, const Visit m, const MemberRun& c,
+                                const MemberRun& a, const PackedSizes& z, std::int64_t base,
+                                std::int64_t set, const PairRule& rule,
+                                const MoleculeSubstitute& substitute) noexcept {
+    // Member j of a run of more than one member is numbered j + 1.
+    const auto cation_num = [&](std::int64_t j) { return c.count > 1 ? j + 1 : c.first.num; };
+    const auto anions_of = [&](std::int64_t j) {
+        const std::int64_t num = cation_num(j);
+        return pair_run(a, base, [&](std::int64_t an) {
+            return Positions{packed_position(3, an, num, m.num, z),
+                             packed_position(4, num, an, m.num, z)};
+        });
+    };
+    const PairRun first = anions_of(0);
+    if (c.count > 1) {
+        const PairRun next = anions_of(1);
+        const std::int64_t sx = wrap::sub(next.x, first.x), sy = wrap::sub(next.y, first.y);
+        if (a.count == 1 ||
+            (sx == wrap::mul(a.count, first.dx) && sy == wrap::mul(a.count, first.dy))) {
+            const PairRun joined{first.x, a.count == 1 ? sx : first.dx, first.y,
+                                 a.count == 1 ? sy : first.dy, wrap::mul(c.count, a.count)};
+            const auto who = [&](std::int64_t k) {
+                return Subjects{{m.x, c.component(k / a.count), a.component(k % a.count), 0}, 3};
+            };
+            settle_run<W>(block, joined, rule, set, who, substitute);
+            return;
+        }
+    }
+    for (std::int64_t j = 0; j < c.count; ++j) {
+        const auto who = [&](std::int64_t k) {
+            return Subjects{{m.x, c.component(j), a.component(k), 0}, 3};
+        };
+        settle_run<W>(block, j == 0 ? first : anions_of(j), rule, set, who, substitute);
+    }
+}
+
 // Phases 2 to 4 in the packed block, whose data set part begins at element `base`.
-template <class Members>
+template <int W, class Members>
 void packed_pairs(const PairRoutine& r, host::Block block, const Substitution& sub,
                   const Members& members, const PackedSizes& z, std::int64_t base,
                   std::int64_t set) noexcept {
@@ -374,36 +530,45 @@ void packed_pairs(const PairRoutine& r, host::Block block, const Substitution& s
     const PairRule anion_rule{r.packed_default, &r.sites[6], &r.sites[7]};
 
     members.each(Kind::molecule, 0, [&](const Visit m) {
-        const auto substitute = [&](std::int64_t, host::Word v) { return sub.molecule(v, m.x); };
-        members.each(Kind::cation, 0, [&](const Visit c) {
-            const auto at = [&](std::int64_t a) {
-                return Positions{packed_position(3, a, c.num, m.num, z),
-                                 packed_position(4, c.num, a, m.num, z)};
-            };
+        const MoleculeSubstitute substitute{sub, m.x};
+        members.runs(Kind::cation, [&](const MemberRun& c) {
             members.runs(Kind::anion, [&](const MemberRun& a) {
-                const auto who = [&](std::int64_t k) {
-                    return Subjects{{m.x, c.x, a.component(k), 0}, 3};
-                };
-                settle_run(block, pair_run(a, base, at), molecule_rule, set, who, substitute);
+                molecule_electrolyte_pairs<W>(block, m, c, a, z, base, set, molecule_rule,
+                                              substitute);
             });
         });
     });
 
-    like_ion_pairs<Kind::cation, Kind::anion, 2>(block, members, z, base, set, cation_rule);
-    like_ion_pairs<Kind::anion, Kind::cation, 1>(block, members, z, base, set, anion_rule);
+    like_ion_pairs<W, Kind::cation, Kind::anion, 2>(block, members, z, base, set, cation_rule);
+    like_ion_pairs<W, Kind::anion, Kind::cation, 1>(block, members, z, base, set, anion_rule);
 }
 
 // Members by value: a small view, whose fields then stay in registers across the host stores.
-template <class Members>
+template <int W, class Members>
 void every_data_set(const PairRoutine& r, const Blocks& b, const Members members, std::int64_t n,
                     std::int64_t sets) noexcept {
     const Substitution sub(r.substitution, b.below);
     for (std::int64_t s = 0; s < sets; ++s) {
         // The sizes are those the host's STORE2 would see: the size cells as they stand.
         const PackedSizes z = read_size_cells();
-        component_pairs(r, b.pairs, sub, n, s);
-        packed_pairs(r, b.packed, sub, members, z, wrap::mul(s, packed_length(z)), s + 1);
+        component_pairs<W>(r, b.pairs, sub, n, s);
+        packed_pairs<W>(r, b.packed, sub, members, z, wrap::mul(s, packed_length(z)), s + 1);
     }
+}
+
+// Up to this many components no run holds four pairs, and the scalar loops alone cost less than
+// the vector loops' set-up.
+constexpr std::int64_t kScalarOnly = 4;
+
+// every_data_set on the vector path that vector_isa selected, chosen once per call.
+template <class Members>
+void every_data_set_on_lanes(const PairRoutine& r, const Blocks& b, const Members members,
+                             std::int64_t n, std::int64_t sets) noexcept {
+    if (n <= kScalarOnly) {
+        every_data_set<1>(r, b, members, n, sets);
+        return;
+    }
+    lanes::with_lanes([&]<int W>() noexcept { every_data_set<W>(r, b, members, n, sets); });
 }
 
 } // namespace
@@ -421,12 +586,12 @@ void reconcile_pairs(const PairRoutine& r, const std::int64_t* s) noexcept {
     if (n <= kListCapacity) {
         const ListedMembers members(charge, n, counts);
         if (members.ions_in_order())
-            every_data_set(r, blocks, ListedRuns<true>(members), n, sets);
+            every_data_set_on_lanes(r, blocks, ListedRuns<true>(members), n, sets);
         else
-            every_data_set(r, blocks, ListedRuns<false>(members), n, sets);
+            every_data_set_on_lanes(r, blocks, ListedRuns<false>(members), n, sets);
     } else {
         const ScannedMembers members(charge, n, counts);
-        every_data_set(r, blocks, members, n, sets);
+        every_data_set_on_lanes(r, blocks, members, n, sets);
     }
 }
 
