@@ -1,6 +1,7 @@
 // The electrolyte NRTL pair routines GM081, GM081E and GM051E, as the host sees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -87,18 +88,20 @@ class Electrolyte : public EachImplementation {
 
     // Runs r with S = s and checks what must hold after any call: S unchanged, no guard damaged,
     // nothing changed but the routine's two blocks, the six size cells and lines 1 to 3 of the
-    // message buffer.
-    void run(const Routine& r, std::int64_t s) {
+    // message buffer (and the tolerance, when the test's gate changes it).
+    void run(const Routine& r, std::int64_t s, bool gate_sets_tolerance = false) {
         const std::int64_t given = s;
         const emu::Snapshot before = emu::snapshot();
         (impl().*r.call)(&s);
         const emu::Snapshot after = emu::snapshot();
         EXPECT_EQ(s, given);
         EXPECT_TRUE(emu::damaged_guards().empty()) << r.name;
-        EXPECT_TRUE(emu::changes_outside(before, after, {r.pair_slot, r.packed_slot},
-                                         {"WUXA_PPSCLR", "KEL_ERROUT"})
-                        .empty())
-            << r.name;
+        const std::vector<emu::Change> outside =
+            gate_sets_tolerance ? emu::changes_outside(before, after, {r.pair_slot, r.packed_slot},
+                                                       {"WUXA_PPSCLR", "KEL_ERROUT", "KEL_RGLOB"})
+                                : emu::changes_outside(before, after, {r.pair_slot, r.packed_slot},
+                                                       {"WUXA_PPSCLR", "KEL_ERROUT"});
+        EXPECT_TRUE(outside.empty()) << r.name;
         for (const emu::Change& c : emu::diff(before, after)) {
             if (c.area == "WUXA_PPSCLR") {
                 EXPECT_TRUE(c.index >= 62 && c.index <= 67) << c.index;
@@ -688,6 +691,132 @@ TEST_P(Electrolyte, LikeIonsWithOneNumber) {
         EXPECT_EQ(lines[4], lead + "\"H2O     \"-(NA+      BR-     )" + value);
         EXPECT_EQ(lines[7], lead + "\"H2O     \"-(K+       CL-     )" + value);
         EXPECT_EQ(lines[10], lead + "\"H2O     \"-(K+       BR-     )" + value);
+    }
+}
+
+// --- Warnings inside long runs ----------------------------------------------------------------
+
+// One molecule, nine cations, nine anions (N = 19, NC = NA = 9): runs of 18 pairs in phase 1, of
+// 81 in phase 2 and of 9 in phases 3 and 4, which the library settles several pairs at a time.
+std::vector<emu::Component> long_run_system() {
+    std::vector<emu::Component> c = {{"W", 0.0}};
+    for (int k = 1; k <= 9; ++k) c.push_back({"C" + std::to_string(k), 1.0});
+    for (int k = 1; k <= 9; ++k) c.push_back({"A" + std::to_string(k), -1.0});
+    return c;
+}
+
+// The pairs of one run of the long-run system in visiting order.
+struct LongRun {
+    const char* family;
+    bool packed; // in the packed block, else in the phase-1 block
+    double deflt;
+    emu::Word negative, asymmetry; // message numbers
+    std::int64_t pairs;
+};
+const LongRun kLongRuns[] = {
+    {"phase 1, component W with each other one", false, 0.3, 1, 2, 18},
+    {"molecule W with each electrolyte", true, 0.2, 3, 4, 81},
+    {"cations C1 and C2 with each anion", true, 0.2, 5, 6, 9},
+    {"anions A1 and A2 with each cation", true, 0.2, 7, 8, 9},
+};
+
+// Four pairs from pair p of a run on, each of them X = d + x, Y = d + y around the default d,
+// with the gate raising the tolerance from 1e-6 to 0.6 at its first call:
+//   p:     asymmetric, warned (the tolerance still 1e-6), X kept;
+//   p + 1: X and Y now within the tolerance of d: Y kept, no warning;
+//   p + 2: negative X, warned, X kept;
+//   p + 3: asymmetric beyond the new tolerance, warned, X kept.
+// Wherever p falls in the run and however far the run goes on, the warnings come in pair order,
+// the tolerance is the one that holds after the gate's last answer, and every other pair stays
+// at its default.
+TEST_P(Electrolyte, WarningsAnywhereInALongRun) {
+    const std::vector<emu::Component> system = long_run_system();
+    const std::int64_t nm = 1, nc = 9, na = 9, q = nm * nc * na, r3 = na * nc * (nc - 1);
+    const auto position = [&](std::int64_t mode, std::int64_t i, std::int64_t j, std::int64_t k) {
+        std::int64_t p = 0;
+        impl().store2(&mode, &i, &j, &k, &p, &nm, &nc, &na, &q, &q, &r3);
+        return p;
+    };
+    struct Shift {
+        double x, y;
+        bool kept_x;
+        int warning; // 0 none, 1 negative, 2 asymmetry
+    };
+    const Shift pattern[] = {
+        {0.5, 0.7, true, 2}, {0.5, 0.7, false, 0}, {-0.7, 0.0, true, 1}, {0.65, 1.5, true, 2}};
+    for (const Routine* r : kRoutines) {
+        for (const LongRun& run_case : kLongRuns) {
+            // X and Y of pair k, and the IDs its warning names in order.
+            const auto pair_at = [&](std::int64_t k) {
+                struct At {
+                    std::int64_t x, y;
+                    std::vector<std::string> ids;
+                };
+                const std::string c = "C" + std::to_string(k % 9 + 1);
+                const std::string a = "A" + std::to_string(k % 9 + 1);
+                switch (run_case.negative) {
+                case 1:
+                    return At{pair(*r, 0, 0, k + 1),
+                              pair(*r, 0, k + 1, 0),
+                              {"W", system[static_cast<std::size_t>(k + 1)].id}};
+                case 3:
+                    return At{position(3, k % 9 + 1, k / 9 + 1, 1),
+                              position(4, k / 9 + 1, k % 9 + 1, 1),
+                              {"W", "C" + std::to_string(k / 9 + 1), a}};
+                case 5:
+                    return At{position(2, 2, k + 1, 1), position(2, 1, k + 1, 2), {"C1", a, "C2"}};
+                default:
+                    return At{position(1, 2, k + 1, 1), position(1, 1, k + 1, 2), {c, "A1", "A2"}};
+                }
+            };
+            const std::int64_t slot = run_case.packed ? r->packed_slot : r->pair_slot;
+            for (std::int64_t p = 0; p < run_case.pairs; ++p) {
+                if (run_case.pairs > 18 && p > 12 && p < run_case.pairs - 5) continue;
+                SCOPED_TRACE(std::string(r->name) + ", " + run_case.family + ", from pair " +
+                             std::to_string(p));
+                emu::reset();
+                host(*r, system, 1, q * 18);
+                Words expected_phase1 = emu::words(r->pair_slot);
+                Words expected_packed = emu::words(r->packed_slot);
+                Words& expected = run_case.packed ? expected_packed : expected_phase1;
+                std::vector<emu::Word> numbers;
+                std::vector<std::vector<std::string>> named;
+                for (std::int64_t k = p; k < std::min(p + 4, run_case.pairs); ++k) {
+                    const Shift& sh = pattern[k - p];
+                    const auto at = pair_at(k);
+                    const double x = run_case.deflt + sh.x, y = run_case.deflt + sh.y;
+                    emu::set_real(slot, at.x, x);
+                    emu::set_real(slot, at.y, y);
+                    expected[static_cast<std::size_t>(at.x)] =
+                        expected[static_cast<std::size_t>(at.y)] = w(sh.kept_x ? x : y);
+                    if (sh.warning != 0) {
+                        numbers.push_back(sh.warning == 1 ? run_case.negative : run_case.asymmetry);
+                        named.push_back(at.ids);
+                    }
+                }
+                bool raised = false;
+                emu::set_gate([&](const emu::GateCall&) -> emu::Word {
+                    if (!raised) emu::set_tolerance(0.6);
+                    raised = true;
+                    return 1;
+                });
+                run(*r, 1, true);
+                EXPECT_EQ(emu::words(r->pair_slot), expected_phase1);
+                EXPECT_EQ(emu::words(r->packed_slot), expected_packed);
+                EXPECT_EQ(gate_numbers(), numbers);
+                const Lines lines = emu::printed_lines();
+                ASSERT_EQ(lines.size(), 3 * named.size());
+                for (std::size_t m = 0; m < named.size(); ++m) {
+                    std::size_t from = 0;
+                    for (const std::string& id : named[m]) {
+                        from = lines[3 * m + 1].find(id + " ", from);
+                        EXPECT_NE(from, std::string::npos)
+                            << id << " in warning " << m << ": " << lines[3 * m + 1];
+                        if (from == std::string::npos) break;
+                    }
+                }
+            }
+        }
     }
 }
 
