@@ -261,10 +261,56 @@ std::int64_t words_vaq003(std::int64_t n, std::int64_t s) {
     return n + n * s;
 }
 
+// X and Y of every pair, as store words, in visiting order: per data set, the component pairs
+// (i, j > i) of the phase-1 block, then molecule-electrolyte, cation-pair and anion-pair pairs of
+// the packed block, as fill_pair_matrix and fill_packed lay them out.
+std::vector<std::uint32_t> electrolyte_order(std::int64_t pair_slot, std::int64_t stride,
+                                             std::int64_t field, std::int64_t packed_slot,
+                                             std::int64_t n, std::int64_t s) {
+    const Kinds z = kinds(n);
+    const std::int64_t len = packed_length(n);
+    const std::int64_t pairs = emu::offset(pair_slot), packed = emu::offset(packed_slot);
+    std::vector<std::uint32_t> out;
+    const auto add = [&](std::int64_t x, std::int64_t y) {
+        out.push_back(static_cast<std::uint32_t>(x));
+        out.push_back(static_cast<std::uint32_t>(y));
+    };
+    for (std::int64_t set = 0; set < s; ++set) {
+        for (std::int64_t i = 0; i < n; ++i)
+            for (std::int64_t j = i + 1; j < n; ++j)
+                add(pairs + stride * (set * n * n + j * n + i) + field,
+                    pairs + stride * (set * n * n + i * n + j) + field);
+        const std::int64_t b = packed + set * len;
+        for (std::int64_t m = 1; m <= z.nm; ++m)
+            for (std::int64_t c = 1; c <= z.nc; ++c)
+                for (std::int64_t a = 1; a <= z.na; ++a)
+                    add(b + position(3, a, c, m, z), b + position(4, c, a, m, z));
+        for (std::int64_t c1 = 1; c1 <= z.nc; ++c1)
+            for (std::int64_t c2 = c1 + 1; c2 <= z.nc; ++c2)
+                for (std::int64_t a = 1; a <= z.na; ++a)
+                    add(b + position(2, c2, a, c1, z), b + position(2, c1, a, c2, z));
+        for (std::int64_t a1 = 1; a1 <= z.na; ++a1)
+            for (std::int64_t a2 = a1 + 1; a2 <= z.na; ++a2)
+                for (std::int64_t c = 1; c <= z.nc; ++c)
+                    add(b + position(1, a2, c, a1, z), b + position(1, a1, c, a2, z));
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> order_gm081(std::int64_t n, std::int64_t s) {
+    return electrolyte_order(178, 1, 0, 179, n, s);
+}
+std::vector<std::uint32_t> order_gm081e(std::int64_t n, std::int64_t s) {
+    return electrolyte_order(480, 8, 2, 179, n, s);
+}
+std::vector<std::uint32_t> order_gm051e(std::int64_t n, std::int64_t s) {
+    return electrolyte_order(480, 8, 2, 1459, n, s);
+}
+
 constexpr HostCase kCases[] = {
-    {"GM081", TOBRIX_GM081, lay_out_gm081, words_gm081, true, false},
-    {"GM081E", TOBRIX_GM081E, lay_out_gm081e, words_gm081e, true, false},
-    {"GM051E", TOBRIX_GM051E, lay_out_gm051e, words_gm081, true, false},
+    {"GM081", TOBRIX_GM081, lay_out_gm081, words_gm081, true, false, order_gm081},
+    {"GM081E", TOBRIX_GM081E, lay_out_gm081e, words_gm081e, true, false, order_gm081e},
+    {"GM051E", TOBRIX_GM051E, lay_out_gm051e, words_gm081, true, false, order_gm051e},
     {"GM05RK", TOBRIX_GM05RK, lay_out_gm05, words_none, false, false},
     {"GM05SR", TOBRIX_GM05SR, lay_out_gm05, words_none, false, false},
     {"GM18", TOBRIX_GM18, lay_out_gm18, words_gm18, false, true},

@@ -22,6 +22,10 @@ struct HostCase {
     std::int64_t (*words)(std::int64_t n, std::int64_t s);
     bool warns; // reports through the message gate
     bool cubic; // has blocks of N^3 words
+    // The electrolyte routines: the store words of the X and Y of every pair, in the order the
+    // routine visits the pairs, on the state that lay_out left (null for the other routines). The
+    // emulator's store has fewer than 2^32 words.
+    std::vector<std::uint32_t> (*pair_order)(std::int64_t n, std::int64_t s) = nullptr;
 };
 
 // Every model routine (all exported routines but the pure position function).

@@ -11,6 +11,8 @@
 //   baseline_words  words of those blocks (every word the routine could touch)
 //   baseline_ns_per_word, baseline_GBps  the same for the pass over its own words
 //   vs_baseline     time per call / time of the memory pass
+//   ordered_ns, vs_ordered  (electrolyte routines) a pass over the pairs' words in the routine's
+//                   visiting order, and time per call / its time
 // A pass reads and writes each word once: its traffic is twice the bytes that GBps counts.
 // The gate answers 0 and about one pair in 700 warns, so the host's message path stays a small
 // part of the time. TOBRIX_STORE2 touches no store word: it is measured filling a table with the
@@ -57,6 +59,17 @@ void memory_pass(const std::vector<tb::StoreRange>& blocks) {
     benchmark::ClobberMemory();
 }
 
+// The electrolyte routines' pairs in their visiting order, which the rules fix wherever a
+// warning may be issued: reads both words of every pair and writes them back, pair by pair. The
+// positions come from a list, read in storage order (4 bytes a word).
+void ordered_pass(const std::vector<std::uint32_t>& order) {
+    emu::Word zero = 0;
+    benchmark::DoNotOptimize(zero);
+    emu::Word* store = emu::store();
+    for (const std::uint32_t e : order) store[e] ^= zero;
+    benchmark::ClobberMemory();
+}
+
 std::int64_t total_words(const std::vector<tb::StoreRange>& blocks) {
     std::int64_t words = 0;
     for (const tb::StoreRange& r : blocks) words += r.words;
@@ -100,13 +113,21 @@ void measure(benchmark::State& st, const tb::HostCase& c) {
         std::memcpy(emu::store(), pristine.data(), pristine.size() * sizeof(emu::Word));
     };
     const std::int64_t words = c.words(n, s);
-    double in_routine = 0, in_pass = 0;
+    const std::vector<std::uint32_t> order =
+        c.pair_order ? c.pair_order(n, s) : std::vector<std::uint32_t>{};
+    double in_routine = 0, in_pass = 0, in_order = 0;
     for (auto _ : st) {
         if (words > 0) {
             restore();
             const auto p0 = Clock::now();
             memory_pass(blocks);
             in_pass += seconds(p0, Clock::now());
+        }
+        if (!order.empty()) {
+            restore();
+            const auto o0 = Clock::now();
+            ordered_pass(order);
+            in_order += seconds(o0, Clock::now());
         }
         restore();
         const auto t0 = Clock::now();
@@ -117,6 +138,11 @@ void measure(benchmark::State& st, const tb::HostCase& c) {
     }
     // A routine that only hands sections to the sibling touches no word: no limit to compare.
     if (words > 0) report(st, words, total_words(blocks), in_routine, in_pass);
+    if (!order.empty()) {
+        st.counters["ordered_ns"] =
+            benchmark::Counter(in_order * 1e9, benchmark::Counter::kAvgIterations);
+        st.counters["vs_ordered"] = in_routine / in_order;
+    }
 }
 
 // Two positions per pair, in the electrolyte routines' visiting order: L calls per data set.
