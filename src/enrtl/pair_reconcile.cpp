@@ -365,7 +365,8 @@ class Substitution {
     void pair_lanes(lanes::Words<W>& v, std::int64_t i, std::int64_t j0) const noexcept {
         if (!active()) return;
         const std::int64_t designated = host::designated_component();
-        if (i + 1 != designated && (designated - 1 < j0 || designated - 1 >= j0 + W)) return;
+        // Designated is a host word, any value: compared, never computed with.
+        if (i + 1 != designated && (designated <= j0 || designated > j0 + W)) return;
         for (int q = 0; q < W; ++q) v[q] = pair(v[q], i, j0 + q);
     }
 
