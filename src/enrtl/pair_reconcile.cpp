@@ -485,10 +485,10 @@ void like_ion_pairs(host::Block block, const Members& members, const PackedSizes
 // runs of consecutive cations join end to end (every anion numbered in order, as a sound host
 // numbers them) all of them are one run of c.count * a.count pairs.
 template <int W>
-void molecule_electrolyte_pairs(host::Block block, const Visit m, const MemberRun& c,
-                                const MemberRun& a, const PackedSizes& z, std::int64_t base,
-                                std::int64_t set, const PairRule& rule,
-                                const MoleculeSubstitute& substitute) noexcept {
+[[gnu::always_inline]] inline void
+molecule_electrolyte_pairs(host::Block block, const Visit m, const MemberRun& c, const MemberRun& a,
+                           const PackedSizes& z, std::int64_t base, std::int64_t set,
+                           const PairRule& rule, const MoleculeSubstitute& substitute) noexcept {
     // Member j of a run of more than one member is numbered j + 1.
     const auto cation_num = [&](std::int64_t j) { return c.count > 1 ? j + 1 : c.first.num; };
     const auto anions_of = [&](std::int64_t j) {
@@ -499,25 +499,27 @@ void molecule_electrolyte_pairs(host::Block block, const Visit m, const MemberRu
         });
     };
     const PairRun first = anions_of(0);
+    // Joined: one run of all of them; else one run per cation.
+    PairRun joined = first;
+    bool one_run = c.count == 1;
     if (c.count > 1) {
         const PairRun next = anions_of(1);
         const std::int64_t sx = wrap::sub(next.x, first.x), sy = wrap::sub(next.y, first.y);
-        if (a.count == 1 ||
-            (sx == wrap::mul(a.count, first.dx) && sy == wrap::mul(a.count, first.dy))) {
-            const PairRun joined{first.x, a.count == 1 ? sx : first.dx, first.y,
-                                 a.count == 1 ? sy : first.dy, wrap::mul(c.count, a.count)};
-            const auto who = [&](std::int64_t k) {
-                return Subjects{{m.x, c.component(k / a.count), a.component(k % a.count), 0}, 3};
-            };
-            settle_run<W>(block, joined, rule, set, who, substitute);
-            return;
-        }
+        one_run = a.count == 1 ||
+                  (sx == wrap::mul(a.count, first.dx) && sy == wrap::mul(a.count, first.dy));
+        joined = {first.x, a.count == 1 ? sx : first.dx, first.y, a.count == 1 ? sy : first.dy,
+                  wrap::mul(c.count, a.count)};
     }
-    for (std::int64_t j = 0; j < c.count; ++j) {
+    const std::int64_t runs = one_run ? 1 : c.count;
+    for (std::int64_t j = 0; j < runs; ++j) {
         const auto who = [&](std::int64_t k) {
-            return Subjects{{m.x, c.component(j), a.component(k), 0}, 3};
+            return Subjects{{m.x, c.component(j + k / a.count), a.component(k % a.count), 0}, 3};
         };
-        settle_run<W>(block, j == 0 ? first : anions_of(j), rule, set, who, substitute);
+        settle_run<W>(block,
+                      one_run  ? joined
+                      : j == 0 ? first
+                               : anions_of(j),
+                      rule, set, who, substitute);
     }
 }
 
@@ -545,9 +547,10 @@ void packed_pairs(const PairRoutine& r, host::Block block, const Substitution& s
 }
 
 // Members by value: a small view, whose fields then stay in registers across the host stores.
+// Flattened: every loop of a call in one function, as the compiler would not inline them all.
 template <int W, class Members>
-void every_data_set(const PairRoutine& r, const Blocks& b, const Members members, std::int64_t n,
-                    std::int64_t sets) noexcept {
+[[gnu::flatten]] void every_data_set(const PairRoutine& r, const Blocks& b, const Members members,
+                                     std::int64_t n, std::int64_t sets) noexcept {
     const Substitution sub(r.substitution, b.below);
     for (std::int64_t s = 0; s < sets; ++s) {
         // The sizes are those the host's STORE2 would see: the size cells as they stand.
