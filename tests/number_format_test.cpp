@@ -44,7 +44,7 @@ std::string set_number(std::int64_t n) {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-TEST(GeneralValue, WorkedExamples) {
+TEST(GeneralValue, ThreeSignificantDigitsFixedOrWithExponent) {
     const struct {
         double v;
         const char* expected;
@@ -65,7 +65,7 @@ TEST(GeneralValue, WorkedExamples) {
     for (const auto& c : cases) EXPECT_EQ(general(c.v), c.expected) << c.v;
 }
 
-TEST(FixedValue, WorkedExamples) {
+TEST(FixedValue, FourDecimalsOrStarsWhenTooWide) {
     const struct {
         double v;
         const char* expected;
@@ -81,7 +81,7 @@ TEST(FixedValue, WorkedExamples) {
     for (const auto& c : cases) EXPECT_EQ(fixed(c.v), c.expected) << c.v;
 }
 
-TEST(SetNumber, WorkedExamples) {
+TEST(SetNumber, ThreeColumnsOrStars) {
     const struct {
         std::int64_t n;
         const char* expected;

@@ -32,7 +32,7 @@ Case small(std::int64_t mode, std::int64_t i, std::int64_t j, std::int64_t k,
             kSmall[2], kSmall[3], kSmall[4], kSmall[5], expected};
 }
 
-TEST_P(Store2, WorkedExample) {
+TEST_P(Store2, PositionsInASmallSystem) {
     const Case cases[] = {
         small(4, 2, 1, 2, 6),  small(3, 1, 2, 2, 14), small(2, 2, 1, 1, 16), small(2, 1, 1, 2, 17),
         small(2, 2, 2, 1, 18), small(2, 1, 2, 2, 19), small(1, 2, 1, 1, 20), small(1, 1, 1, 2, 21),
