@@ -87,28 +87,43 @@ void fill_pair(std::int64_t slot, std::int64_t ex, std::int64_t ey, double d, Rn
     emu::set_real(slot, ey, y);
 }
 
+// f(x, y) with the elements of X and Y of every pair of one data set's part of the packed block,
+// in the electrolyte routines' visiting order: molecule-electrolyte, cation-pair, anion-pair.
+template <class F> void each_packed_pair(std::int64_t n, F&& f) {
+    const Kinds z = kinds(n);
+    for (std::int64_t m = 1; m <= z.nm; ++m)
+        for (std::int64_t c = 1; c <= z.nc; ++c)
+            for (std::int64_t a = 1; a <= z.na; ++a)
+                f(position(3, a, c, m, z), position(4, c, a, m, z));
+    for (std::int64_t c1 = 1; c1 <= z.nc; ++c1)
+        for (std::int64_t c2 = c1 + 1; c2 <= z.nc; ++c2)
+            for (std::int64_t a = 1; a <= z.na; ++a)
+                f(position(2, c2, a, c1, z), position(2, c1, a, c2, z));
+    for (std::int64_t a1 = 1; a1 <= z.na; ++a1)
+        for (std::int64_t a2 = a1 + 1; a2 <= z.na; ++a2)
+            for (std::int64_t c = 1; c <= z.nc; ++c)
+                f(position(1, a2, c, a1, z), position(1, a1, c, a2, z));
+}
+
+// f(x, y) with the elements of X and Y of every component pair (i, j > i) of data set `set` in a
+// matrix block with `stride` words per ordered pair, in visiting order.
+template <class F>
+void each_component_pair(std::int64_t n, std::int64_t set, std::int64_t stride, std::int64_t field,
+                         F&& f) {
+    for (std::int64_t i = 0; i < n; ++i)
+        for (std::int64_t j = i + 1; j < n; ++j)
+            f(stride * (set * n * n + j * n + i) + field,
+              stride * (set * n * n + i * n + j) + field);
+}
+
 // Every pair of the molecule-electrolyte, common-anion and common-cation regions of S data sets.
 void fill_packed(std::int64_t slot, std::int64_t n, std::int64_t s, Rng& rng) {
-    const Kinds z = kinds(n);
     const std::int64_t len = packed_length(n);
     emu::layout(slot, len * s);
     for (std::int64_t set = 0; set < s; ++set) {
         const std::int64_t b = set * len;
-        for (std::int64_t m = 1; m <= z.nm; ++m)
-            for (std::int64_t c = 1; c <= z.nc; ++c)
-                for (std::int64_t a = 1; a <= z.na; ++a)
-                    fill_pair(slot, b + position(3, a, c, m, z), b + position(4, c, a, m, z), 0.2,
-                              rng);
-        for (std::int64_t c1 = 1; c1 <= z.nc; ++c1)
-            for (std::int64_t c2 = c1 + 1; c2 <= z.nc; ++c2)
-                for (std::int64_t a = 1; a <= z.na; ++a)
-                    fill_pair(slot, b + position(2, c2, a, c1, z), b + position(2, c1, a, c2, z),
-                              0.2, rng);
-        for (std::int64_t a1 = 1; a1 <= z.na; ++a1)
-            for (std::int64_t a2 = a1 + 1; a2 <= z.na; ++a2)
-                for (std::int64_t c = 1; c <= z.nc; ++c)
-                    fill_pair(slot, b + position(1, a2, c, a1, z), b + position(1, a1, c, a2, z),
-                              0.2, rng);
+        each_packed_pair(
+            n, [&](std::int64_t x, std::int64_t y) { fill_pair(slot, b + x, b + y, 0.2, rng); });
     }
 }
 
@@ -119,10 +134,8 @@ void fill_pair_matrix(std::int64_t slot, std::int64_t n, std::int64_t s, std::in
     emu::layout(slot, stride * n * n * s);
     for (std::int64_t e = 0; e < stride * n * n * s; ++e) emu::set_real(slot, e, rng.unit());
     for (std::int64_t set = 0; set < s; ++set)
-        for (std::int64_t p = 0; p < n; ++p)
-            for (std::int64_t q = p + 1; q < n; ++q)
-                fill_pair(slot, stride * (set * n * n + q * n + p) + field,
-                          stride * (set * n * n + p * n + q) + field, d, rng);
+        each_component_pair(n, set, stride, field,
+                            [&](std::int64_t x, std::int64_t y) { fill_pair(slot, x, y, d, rng); });
 }
 
 // A block of `words` words, each missing (the marker, or the value `missing`) with probability
@@ -267,32 +280,18 @@ std::int64_t words_vaq003(std::int64_t n, std::int64_t s) {
 std::vector<std::uint32_t> electrolyte_order(std::int64_t pair_slot, std::int64_t stride,
                                              std::int64_t field, std::int64_t packed_slot,
                                              std::int64_t n, std::int64_t s) {
-    const Kinds z = kinds(n);
     const std::int64_t len = packed_length(n);
     const std::int64_t pairs = emu::offset(pair_slot), packed = emu::offset(packed_slot);
     std::vector<std::uint32_t> out;
-    const auto add = [&](std::int64_t x, std::int64_t y) {
-        out.push_back(static_cast<std::uint32_t>(x));
-        out.push_back(static_cast<std::uint32_t>(y));
+    const auto add = [&](std::int64_t base) {
+        return [&out, base](std::int64_t x, std::int64_t y) {
+            out.push_back(static_cast<std::uint32_t>(base + x));
+            out.push_back(static_cast<std::uint32_t>(base + y));
+        };
     };
     for (std::int64_t set = 0; set < s; ++set) {
-        for (std::int64_t i = 0; i < n; ++i)
-            for (std::int64_t j = i + 1; j < n; ++j)
-                add(pairs + stride * (set * n * n + j * n + i) + field,
-                    pairs + stride * (set * n * n + i * n + j) + field);
-        const std::int64_t b = packed + set * len;
-        for (std::int64_t m = 1; m <= z.nm; ++m)
-            for (std::int64_t c = 1; c <= z.nc; ++c)
-                for (std::int64_t a = 1; a <= z.na; ++a)
-                    add(b + position(3, a, c, m, z), b + position(4, c, a, m, z));
-        for (std::int64_t c1 = 1; c1 <= z.nc; ++c1)
-            for (std::int64_t c2 = c1 + 1; c2 <= z.nc; ++c2)
-                for (std::int64_t a = 1; a <= z.na; ++a)
-                    add(b + position(2, c2, a, c1, z), b + position(2, c1, a, c2, z));
-        for (std::int64_t a1 = 1; a1 <= z.na; ++a1)
-            for (std::int64_t a2 = a1 + 1; a2 <= z.na; ++a2)
-                for (std::int64_t c = 1; c <= z.nc; ++c)
-                    add(b + position(1, a2, c, a1, z), b + position(1, a1, c, a2, z));
+        each_component_pair(n, set, stride, field, add(pairs));
+        each_packed_pair(n, add(packed + set * len));
     }
     return out;
 }
