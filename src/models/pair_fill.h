@@ -122,6 +122,18 @@ void complete_tile(host::Word* block, std::int64_t n, std::int64_t s, std::int64
                                            block + pair_element(n, s, j, i), marker, test);
 }
 
+// Calls f.template operator()<Fill, Marked>() with the case of a block: mirrored only (the mode
+// word says so), filled with its coefficient 0 tested against the marker, or filled.
+template <class F>
+[[gnu::always_inline]] inline void by_case(bool fill, bool marked, F&& f) noexcept {
+    if (!fill)
+        f.template operator()<false, false>();
+    else if (marked)
+        f.template operator()<true, true>();
+    else
+        f.template operator()<true, false>();
+}
+
 // Every visited pair of data set s: estimate(i, j, ij, ji) with the elements of coefficient 0 of
 // (i, j) and (j, i), then the five coefficients in every block, W words at a time. Each pair
 // touches only its own words, and its estimate comes before its coefficients, so the order of
@@ -141,12 +153,9 @@ void complete_pairs(std::span<const PairBlock> blocks, PairRule rule, std::int64
                 estimate(i, j, ij, ji);
                 for (const PairBlock& b : blocks) {
                     host::Word* const w = b.block.data();
-                    if (!fill)
-                        complete_pair<W, false, false>(w + ij, w + ji, marker, rule.test);
-                    else if (b.marked)
-                        complete_pair<W, true, true>(w + ij, w + ji, marker, rule.test);
-                    else
-                        complete_pair<W, true, false>(w + ij, w + ji, marker, rule.test);
+                    by_case(fill, b.marked, [&]<bool Fill, bool Marked>() noexcept {
+                        complete_pair<W, Fill, Marked>(w + ij, w + ji, marker, rule.test);
+                    });
                 }
             }
         return;
@@ -160,15 +169,10 @@ void complete_pairs(std::span<const PairBlock> blocks, PairRule rule, std::int64
                     estimate(i, j, pair_element(n, s, i, j), pair_element(n, s, j, i));
             for (const PairBlock& b : blocks) {
                 host::Word* const w = b.block.data();
-                if (!fill)
-                    complete_tile<W, false, false>(w, n, s, ti, i_end, tj, j_end, off_diagonal,
+                by_case(fill, b.marked, [&]<bool Fill, bool Marked>() noexcept {
+                    complete_tile<W, Fill, Marked>(w, n, s, ti, i_end, tj, j_end, off_diagonal,
                                                    marker, rule.test);
-                else if (b.marked)
-                    complete_tile<W, true, true>(w, n, s, ti, i_end, tj, j_end, off_diagonal,
-                                                 marker, rule.test);
-                else
-                    complete_tile<W, true, false>(w, n, s, ti, i_end, tj, j_end, off_diagonal,
-                                                  marker, rule.test);
+                });
             }
         }
     }
