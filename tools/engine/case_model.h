@@ -50,9 +50,6 @@ std::int64_t store_limit();
 struct ReadOptions {
     // A case whose blocks need more store words is refused (0: store_limit()).
     std::int64_t store_limit = 0;
-    // Lay out, instead of refusing, blocks that none of the case's routines reads: for a front
-    // end that runs a chosen few of a case's routines on the case's blocks.
-    bool keep_unused_blocks = false;
 };
 
 // Reads and checks a case; `source` names it in errors. Throws BadInput.

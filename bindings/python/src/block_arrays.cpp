@@ -35,14 +35,15 @@ std::optional<int> sub_index(const engine::Element& e) {
 
 } // namespace
 
-py::array_t<double> block_array(const engine::FinalBlock& block, const engine::Case& c) {
+py::array_t<double> block_array(const engine::FinalBlock& block, const engine::Case& c,
+                                double missing) {
     const engine::BlockInfo& b = info(block);
     const auto words = static_cast<std::int64_t>(block.words.size());
     const bool sets = engine::has_data_sets(b);
     const std::int64_t s = sets ? c.counts.s : 1, n = c.counts.n;
 
     std::vector<double> values(block.words.size());
-    for (std::size_t k = 0; k < values.size(); ++k) values[k] = block.words[k].value_or(c.marker);
+    for (std::size_t k = 0; k < values.size(); ++k) values[k] = block.words[k].value_or(missing);
 
     // The axes follow from how the engine names the first element of one data set, so that a case
     // without data sets still gets its component axes.
