@@ -50,8 +50,8 @@ std::string help_footer() {
         "\nExit codes: 0 done; 2 bad input (the case file or an option), one line on stderr\n"
         "naming the file, the JSON path and what is wrong; 3 the library cannot be loaded or\n"
         "lacks a routine the case names.\n\n"
-        "Case files, every block of every routine, the report and the JSON document are\n"
-        "described in the README of the tobrix sources (\"Case files\", \"The JSON document\").\n\n"
+        "Case files, every block of every routine and the JSON document are described in\n"
+        "docs/case-format.md of the tobrix sources, the report in docs/tobrix-run.md.\n\n"
         "tobrix-run check PATH... checks many cases at once: see tobrix-run check --help.";
     return s;
 }
