@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "block_forms.h"
-#include "blocks.h"
-#include "case_model.h"
-#include "host_layout.h"
+#include "engine/block_forms.h"
+#include "engine/blocks.h"
+#include "engine/case_model.h"
+#include "engine/host_layout.h"
 #include "tobrix_emu/emulator.h"
 
 namespace engine = tobrix::engine;

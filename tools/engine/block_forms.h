@@ -26,7 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "blocks.h"
+#include "engine/blocks.h"
 
 namespace tobrix::engine {
 

@@ -12,14 +12,14 @@
 #include <CLI/CLI.hpp>
 
 #include "builtin_case.h"
-#include "case_file.h"
-#include "check/check_command.h"
-#include "engine.h"
-#include "html_report.h"
-#include "json_report.h"
-#include "library_path.h"
-#include "page_file.h"
-#include "text_report.h"
+#include "engine/engine.h"
+#include "run/case_file.h"
+#include "run/check/check_command.h"
+#include "run/html/html_report.h"
+#include "run/html/page_file.h"
+#include "run/json_report.h"
+#include "run/library_path.h"
+#include "run/text_report.h"
 
 namespace engine = tobrix::engine;
 namespace run = tobrix::run;

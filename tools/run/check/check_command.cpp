@@ -1,4 +1,4 @@
-#include "check_command.h"
+#include "run/check/check_command.h"
 
 #include <chrono>
 #include <csignal>
@@ -10,16 +10,16 @@
 #include <CLI/CLI.hpp>
 #include <sched.h>
 
-#include "case_file.h"
-#include "case_paths.h"
-#include "check_format.h"
-#include "child_pool.h"
-#include "engine.h"
-#include "html_pages.h"
-#include "html_report.h"
-#include "page_file.h"
-#include "part_spool.h"
-#include "progress.h"
+#include "engine/engine.h"
+#include "run/case_file.h"
+#include "run/check/case_paths.h"
+#include "run/check/check_format.h"
+#include "run/check/child_pool.h"
+#include "run/check/html_pages.h"
+#include "run/check/part_spool.h"
+#include "run/check/progress.h"
+#include "run/html/html_report.h"
+#include "run/html/page_file.h"
 
 namespace tobrix::check {
 

@@ -1,6 +1,6 @@
-#include "child_pool.h"
+#include "run/check/child_pool.h"
 
-#include "pool_worker.h"
+#include "run/check/pool_worker.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,11 +1,11 @@
-#include "html_pages.h"
+#include "run/check/html_pages.h"
 
 #include <set>
 
-#include "check_format.h"
-#include "html_report.h"
-#include "page_file.h"
-#include "report_text.h"
+#include "run/check/check_format.h"
+#include "run/html/html_report.h"
+#include "run/html/page_file.h"
+#include "run/report_text.h"
 
 namespace tobrix::check {
 

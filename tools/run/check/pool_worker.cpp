@@ -1,4 +1,4 @@
-#include "pool_worker.h"
+#include "run/check/pool_worker.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "page_file.h"
+#include "run/html/page_file.h"
 
 #include <cerrno>
 #include <cstring>
