@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "child_pool.h"
+#include "run/check/child_pool.h"
 
 namespace {
 

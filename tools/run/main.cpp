@@ -13,15 +13,15 @@
 #include <CLI/CLI.hpp>
 
 #include "builtin_case.h"
-#include "case_file.h"
-#include "check/check_command.h"
-#include "engine.h"
-#include "html_report.h"
-#include "json_report.h"
-#include "library_path.h"
-#include "page_file.h"
-#include "standard_output.h"
-#include "text_report.h"
+#include "engine/engine.h"
+#include "run/case_file.h"
+#include "run/check/check_command.h"
+#include "run/html/html_report.h"
+#include "run/html/page_file.h"
+#include "run/json_report.h"
+#include "run/library_path.h"
+#include "run/standard_output.h"
+#include "run/text_report.h"
 
 namespace engine = tobrix::engine;
 namespace run = tobrix::run;
@@ -53,14 +53,13 @@ std::string help_footer() {
         name.resize(8, ' ');
         s += "  " + name + std::string(r.what) + "\n";
     }
-    s +=
-        "\nExit codes: 0 done; 2 bad input (the case file or an option), one line on stderr\n"
-        "naming the file, the JSON path and what is wrong; 3 the library cannot be loaded or\n"
-        "lacks a routine the case names; 4 standard output cannot be written (a full disk, a\n"
-        "closed pipe); 5 out of memory. An --html file that cannot be written is exit 2.\n\n"
-        "Case files, every block of every routine, the report and the JSON document are\n"
-        "described in the README of the tobrix sources (\"Case files\", \"The JSON document\").\n\n"
-        "tobrix-run check PATH... checks many cases at once: see tobrix-run check --help.";
+    s += "\nExit codes: 0 done; 2 bad input (the case file or an option), one line on stderr\n"
+         "naming the file, the JSON path and what is wrong; 3 the library cannot be loaded or\n"
+         "lacks a routine the case names; 4 standard output cannot be written (a full disk, a\n"
+         "closed pipe); 5 out of memory. An --html file that cannot be written is exit 2.\n\n"
+         "Case files, every block of every routine and the JSON document are described in\n"
+         "docs/case-format.md of the tobrix sources, the report in docs/tobrix-run.md.\n\n"
+         "tobrix-run check PATH... checks many cases at once: see tobrix-run check --help.";
     return s;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "unique_fd.h"
+#include "run/unique_fd.h"
 
 namespace tobrix::run {
 

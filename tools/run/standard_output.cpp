@@ -1,4 +1,4 @@
-#include "standard_output.h"
+#include "run/standard_output.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "check_command.h"
+#include "run/check/check_command.h"
 
 #include <chrono>
 #include <cmath>
@@ -12,16 +12,16 @@
 #include <sched.h>
 #include <sys/resource.h>
 
-#include "case_file.h"
-#include "case_paths.h"
-#include "check_format.h"
-#include "child_pool.h"
-#include "engine.h"
-#include "html_pages.h"
-#include "html_report.h"
-#include "output_file.h"
-#include "part_spool.h"
-#include "progress.h"
+#include "engine/engine.h"
+#include "run/case_file.h"
+#include "run/check/case_paths.h"
+#include "run/check/check_format.h"
+#include "run/check/child_pool.h"
+#include "run/check/html_pages.h"
+#include "run/check/part_spool.h"
+#include "run/check/progress.h"
+#include "run/html/html_report.h"
+#include "run/output_file.h"
 
 namespace tobrix::check {
 

@@ -1,6 +1,6 @@
-#include "child_pool.h"
+#include "run/check/child_pool.h"
 
-#include "pool_worker.h"
+#include "run/check/pool_worker.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "unique_fd.h"
+#include "run/unique_fd.h"
 
 namespace tobrix::check {
 

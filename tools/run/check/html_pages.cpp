@@ -1,13 +1,13 @@
-#include "html_pages.h"
+#include "run/check/html_pages.h"
 
 #include <cstdio>
 #include <functional>
 #include <set>
 
-#include "check_format.h"
-#include "html_report.h"
-#include "output_file.h"
-#include "report_text.h"
+#include "run/check/check_format.h"
+#include "run/html/html_report.h"
+#include "run/output_file.h"
+#include "run/report_text.h"
 
 namespace tobrix::check {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "case_paths.h"
-#include "case_report.h"
-#include "verdict.h"
+#include "run/check/case_paths.h"
+#include "run/check/case_report.h"
+#include "run/check/verdict.h"
 
 namespace tobrix::check {
 

@@ -1,4 +1,4 @@
-#include "pool_worker.h"
+#include "run/check/pool_worker.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "unique_fd.h"
+#include "run/unique_fd.h"
 
 namespace tobrix::check {
 

@@ -4,7 +4,7 @@
 // forks and reaps every child is limited to a few thousand children a second.
 #pragma once
 
-#include "child_pool.h"
+#include "run/check/child_pool.h"
 
 #include <cstdint>
 #include <string>

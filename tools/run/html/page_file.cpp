@@ -1,8 +1,8 @@
-#include "page_file.h"
+#include "run/html/page_file.h"
 
 #include <iostream>
 
-#include "output_file.h"
+#include "run/output_file.h"
 
 namespace tobrix::run {
 
