@@ -13,10 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "block_forms.h"
-#include "case_model.h"
-#include "errors.h"
-#include "host_layout.h"
+#include "engine/block_forms.h"
+#include "engine/case_model.h"
+#include "engine/errors.h"
+#include "engine/host_layout.h"
 #include "tobrix_emu/emulator.h"
 
 namespace engine = tobrix::engine;

@@ -1,11 +1,11 @@
-#include "block_forms.h"
+#include "engine/block_forms.h"
 
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
 
-#include "json_input.h"
+#include "engine/json_input.h"
 
 namespace tobrix::engine {
 

@@ -1,4 +1,4 @@
-#include "blocks.h"
+#include "engine/blocks.h"
 
 #include <array>
 #include <cmath>

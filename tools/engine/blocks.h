@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "element.h"
+#include "engine/element.h"
 
 namespace tobrix::engine {
 

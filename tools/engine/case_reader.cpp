@@ -1,5 +1,5 @@
-#include "case_model.h"
-#include "errors.h"
+#include "engine/case_model.h"
+#include "engine/errors.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "block_forms.h"
-#include "json_input.h"
+#include "engine/block_forms.h"
+#include "engine/json_input.h"
 #include "tobrix_emu/emulator.h"
 
 namespace tobrix::engine {

@@ -1,4 +1,4 @@
-#include "engine.h"
+#include "engine/engine.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,9 +6,9 @@
 #include <map>
 #include <set>
 
-#include "host_layout.h"
+#include "engine/host_layout.h"
+#include "engine/warning_items.h"
 #include "tobrix_emu/emulator.h"
-#include "warning_items.h"
 
 namespace tobrix::engine {
 

@@ -1,4 +1,4 @@
-#include "host_layout.h"
+#include "engine/host_layout.h"
 
 #include <algorithm>
 #include <string>

@@ -23,7 +23,7 @@ struct WarningSites {
 
 struct RoutineInfo {
     std::string_view name; // the exported symbol
-    std::string_view what; // one line for --help and the README
+    std::string_view what; // one line for --help and the documents
     std::span<const std::int64_t> slots;
     const WarningSites* warnings = nullptr; // nullptr: the routine issues none
 };

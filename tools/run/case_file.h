@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "errors.h"
+#include "engine/errors.h"
 
 namespace tobrix::run {
 

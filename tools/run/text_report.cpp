@@ -1,4 +1,4 @@
-#include "text_report.h"
+#include "run/text_report.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "number_text.h"
-#include "report_text.h"
+#include "engine/errors.h"
+#include "run/number_text.h"
+#include "run/report_text.h"
 
 namespace tobrix::run {
 

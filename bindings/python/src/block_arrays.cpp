@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "blocks.h"
+#include "engine/blocks.h"
 
 namespace py = pybind11;
 

@@ -5,7 +5,7 @@
 #include <vector>
 #include <string_view>
 
-#include "errors.h"
+#include "engine/errors.h"
 
 namespace py = pybind11;
 

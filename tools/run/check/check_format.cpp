@@ -1,4 +1,4 @@
-#include "check_format.h"
+#include "run/check/check_format.h"
 
 namespace tobrix::check {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "allow_list.h"
-#include "case_report.h"
-#include "result.h"
-#include "verdict.h"
+#include "engine/result.h"
+#include "run/check/allow_list.h"
+#include "run/check/case_report.h"
+#include "run/check/verdict.h"
 
 namespace tobrix::check {
 

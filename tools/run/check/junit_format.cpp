@@ -3,9 +3,9 @@
 #include <iomanip>
 #include <sstream>
 
-#include "check_format.h"
-#include "report_text.h"
-#include "xml_text.h"
+#include "run/check/check_format.h"
+#include "run/check/xml_text.h"
+#include "run/report_text.h"
 
 namespace tobrix::check {
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <sstream>
 
-#include "check_format.h"
-#include "report_text.h"
+#include "run/check/check_format.h"
+#include "run/report_text.h"
 
 namespace tobrix::check {
 
