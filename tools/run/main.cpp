@@ -41,8 +41,8 @@ std::string read_standard_input() {
 
 std::string help_footer() {
     std::string s = "Routines:\n";
-    for (const engine::RoutineInfo& r : engine::kRoutines) {
-        std::string name(r.name.substr(7));
+    for (const engine::RoutineInfo& r : engine::routine_catalogue()) {
+        std::string name(engine::short_name(r.name));
         name.resize(8, ' ');
         s += "  " + name + std::string(r.what) + "\n";
     }
