@@ -1,6 +1,6 @@
 // Every block in named form against its slot form: the same values written both ways lay out the
 // same store, word for word, for every block of every routine. The named forms here are built
-// from the store layouts the README gives, not from the engine's own codec; the codec's writer is
+// from the store layouts docs/case-format.md gives, not from the engine's own codec; the codec's writer is
 // then checked to read back to the same words.
 #include <gtest/gtest.h>
 

@@ -156,7 +156,7 @@ struct Substitution {
 
 struct RoutineInfo {
     std::string_view name; // the exported symbol
-    std::string_view what; // one line for --help and the README
+    std::string_view what; // one line for --help and the documents
     // Blocks it reads, or hands to a sibling routine, and never writes.
     std::span<const std::int64_t> reads;
     // Blocks it reads and writes, in the order it works through them.
