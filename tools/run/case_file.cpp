@@ -19,8 +19,8 @@ std::string read_case_file(const std::string& path) {
     if (in) all << in.rdbuf();
     if (!in || in.bad()) {
         const int error = errno;
-        throw UnreadableCaseFile(path, std::string("cannot read the case file: ") + std::strerror(error),
-                                 error);
+        throw UnreadableCaseFile(
+            path, std::string("cannot read the case file: ") + std::strerror(error), error);
     }
     return all.str();
 }

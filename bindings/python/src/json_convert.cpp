@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "engine/errors.h"
 
@@ -89,7 +89,8 @@ class Converter {
       public:
         Inside(Converter& c, py::handle value, const std::string& path) : c_(c) {
             if (std::find(c.open_.begin(), c.open_.end(), value.ptr()) != c.open_.end())
-                throw engine::BadInput(c.source_, path, "a value that contains itself has no JSON form");
+                throw engine::BadInput(c.source_, path,
+                                       "a value that contains itself has no JSON form");
             if (c.open_.size() >= kMaxDepth)
                 throw engine::BadInput(c.source_, path,
                                        "values nested more than " + std::to_string(kMaxDepth) +

@@ -191,8 +191,7 @@ json block_json(const std::string& key, py::handle value, const engine::Counts& 
     return to_case_json(value, source, path);
 }
 
-Case make_case(py::handle components, py::handle routines, py::handle blocks,
-               py::kwargs settings) {
+Case make_case(py::handle components, py::handle routines, py::handle blocks, py::kwargs settings) {
     const std::string source = "<case>";
     json doc = json::object();
     for (auto [key, value] : settings) {
@@ -298,12 +297,15 @@ PYBIND11_MODULE(_tobrix, m) {
     library_error.doc() = "libtobrix.so cannot be loaded, or lacks a routine the case names.";
     // A case file that does not exist is a CaseError and a FileNotFoundError, with the line of
     // tobrix-run as its text.
-    static const py::handle file_not_found = py::module_::import("builtins").attr("type")(
-        "CaseFileNotFoundError", py::make_tuple(case_error, py::handle(PyExc_FileNotFoundError)),
-        py::dict(py::arg("__module__") = "tobrix",
-                 py::arg("__doc__") = "A case file that does not exist.",
-                 py::arg("__str__") = py::handle(PyExc_BaseException).attr("__str__")))
-                                                 .release();
+    static const py::handle file_not_found =
+        py::module_::import("builtins")
+            .attr("type")(
+                "CaseFileNotFoundError",
+                py::make_tuple(case_error, py::handle(PyExc_FileNotFoundError)),
+                py::dict(py::arg("__module__") = "tobrix",
+                         py::arg("__doc__") = "A case file that does not exist.",
+                         py::arg("__str__") = py::handle(PyExc_BaseException).attr("__str__")))
+            .release();
     m.attr("CaseFileNotFoundError") = file_not_found;
     py::register_exception_translator([](std::exception_ptr p) {
         // A message may hold bytes that are not UTF-8 (from a file name): escaped, never lost.
@@ -358,8 +360,7 @@ exists is one the driver would run; a refused one raises CaseError with the driv
 )doc");
     case_class.attr("__module__") = "tobrix";
     tp::case_factory = py::cpp_function(&tp::make_case, py::name("Case"), py::arg("components"),
-                                        py::arg("routines"),
-                                        py::arg("blocks") = py::none())
+                                        py::arg("routines"), py::arg("blocks") = py::none())
                            .release()
                            .ptr();
 
@@ -572,8 +573,7 @@ Where a value is missing the array holds the marker itself, or NaN after run(mis
         });
 
     m.def(
-        "find_library",
-        [](py::handle path) { return tp::library_path(path); },
+        "find_library", [](py::handle path) { return tp::library_path(path); },
         py::arg("path") = py::none(),
         "The libtobrix.so that run() would load: `path`, else $TOBRIX_LIBRARY, else next to the "
         "module, else the installed one. Raises LibraryError when none is found.");
