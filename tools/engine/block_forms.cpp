@@ -14,33 +14,6 @@ namespace {
 using namespace input;
 using ojson = nlohmann::ordered_json;
 
-// Words of one element: a record of coefficients, words or NRTL fields, or a single value.
-std::int64_t record_words(Shape s) {
-    switch (s) {
-    case Shape::Coef5PerComponent:
-    case Shape::Coef5Matrix:
-        return 5;
-    case Shape::TwoPerComponent:
-        return 2;
-    case Shape::ThreePerComponent:
-        return 3;
-    case Shape::Records8:
-        return 8;
-    default:
-        return 1;
-    }
-}
-
-std::string record_key(Shape s, std::int64_t w) {
-    return s == Shape::Records8 ? "NRTL(" + std::to_string(w + 1) + ")" : std::to_string(w + 1);
-}
-
-bool per_component(Shape s) {
-    return s == Shape::Components || s == Shape::ComponentsPerSet ||
-           s == Shape::Coef5PerComponent || s == Shape::TwoPerComponent ||
-           s == Shape::ThreePerComponent;
-}
-
 bool same(double a, double b) {
     return std::bit_cast<std::int64_t>(a) == std::bit_cast<std::int64_t>(b);
 }
@@ -392,6 +365,32 @@ class Writer {
 };
 
 } // namespace
+
+std::int64_t record_words(Shape s) {
+    switch (s) {
+    case Shape::Coef5PerComponent:
+    case Shape::Coef5Matrix:
+        return 5;
+    case Shape::TwoPerComponent:
+        return 2;
+    case Shape::ThreePerComponent:
+        return 3;
+    case Shape::Records8:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
+std::string record_key(Shape s, std::int64_t w) {
+    return s == Shape::Records8 ? "NRTL(" + std::to_string(w + 1) + ")" : std::to_string(w + 1);
+}
+
+bool per_component(Shape s) {
+    return s == Shape::Components || s == Shape::ComponentsPerSet ||
+           s == Shape::Coef5PerComponent || s == Shape::TwoPerComponent ||
+           s == Shape::ThreePerComponent;
+}
 
 std::optional<std::int64_t> named_block_slot(std::string_view key) {
     if (key == "NRTL(3)") return 480;

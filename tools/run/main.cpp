@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "run/case_file.h"
 #include "run/check/check_command.h"
+#include "run/commands.h"
 #include "run/html/html_report.h"
 #include "run/html/page_file.h"
 #include "run/json_report.h"
@@ -46,13 +47,17 @@ std::string help_footer() {
         name.resize(8, ' ');
         s += "  " + name + std::string(r.what) + "\n";
     }
-    s +=
-        "\nExit codes: 0 done; 2 bad input (the case file or an option), one line on stderr\n"
-        "naming the file, the JSON path and what is wrong; 3 the library cannot be loaded or\n"
-        "lacks a routine the case names.\n\n"
-        "Case files, every block of every routine and the JSON document are described in\n"
-        "docs/case-format.md of the tobrix sources, the report in docs/tobrix-run.md.\n\n"
-        "tobrix-run check PATH... checks many cases at once: see tobrix-run check --help.";
+    s += "\nExit codes: 0 done; 2 bad input (the case file or an option), one line on stderr\n"
+         "naming the file, the JSON path and what is wrong; 3 the library cannot be loaded or\n"
+         "lacks a routine the case names.\n\n"
+         "Case files and every block of every routine: man 5 tobrix-case; the tool: man 1\n"
+         "tobrix-run. The case format with the JSON document, the report and the check mode\n"
+         "are described in case-format.md, tobrix-run.md and check.md (installed in\n"
+         "share/doc/tobrix-run, in docs/ of the sources); the case schema is\n"
+         "share/tobrix/case.schema.json.\n\n"
+         "tobrix-run check PATH... checks many cases at once: see tobrix-run check --help.\n";
+    for (const run::Command& c : run::kCommands)
+        s += "tobrix-run " + std::string(c.name) + ": " + std::string(c.what) + ".\n";
     return s;
 }
 
@@ -61,6 +66,8 @@ std::string help_footer() {
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "check")
         return tobrix::check::check_command(argc - 1, argv + 1, run::default_library_path);
+    for (const run::Command& c : run::kCommands)
+        if (argc > 1 && argv[1] == c.name) return c.main(argc - 1, argv + 1);
     CLI::App app{"Runs tobrix's routines on a case as the host would and reports what they did.",
                  "tobrix-run"};
     app.footer(help_footer());
