@@ -30,12 +30,9 @@
 
 namespace tobrix::engine {
 
-// Words of one element: a record of coefficients, words or NRTL fields, or 1 for a single value.
-std::int64_t record_words(Shape s);
-// The key naming word w (from 0) of a record in an object: "1" to "5", or "NRTL(1)" to "NRTL(8)".
-std::string record_key(Shape s, std::int64_t w);
-// Shapes given as {"ID": value} per component.
-bool per_component(Shape s);
+// The key of word w (from 0) of a record in an object: "NRTL(3)" for a field, "2" for a
+// coefficient or a word.
+std::string record_key(const BlockInfo& b, std::int64_t w);
 
 // The slot a block's named form goes under `key` ("GMELCN", "NRTL(3)", "GM18_PAIR_188").
 std::optional<std::int64_t> named_block_slot(std::string_view key);

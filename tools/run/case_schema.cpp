@@ -5,8 +5,8 @@
 #include "engine/block_forms.h"
 #include "engine/blocks.h"
 #include "engine/case_model.h"
+#include "engine/catalogue.h"
 #include "engine/engine.h"
-#include "engine/routines.h"
 #include "run/number_text.h"
 
 namespace tobrix::run {
@@ -14,7 +14,6 @@ namespace tobrix::run {
 namespace {
 
 using engine::BlockInfo;
-using engine::Shape;
 using ojson = nlohmann::ordered_json;
 
 ojson ref(const std::string& name) {
@@ -29,33 +28,24 @@ ojson array_of(ojson items) {
     return {{"type", "array"}, {"items", std::move(items)}};
 }
 
-std::string short_name(std::string_view routine) {
-    return std::string(routine.substr(routine.find('_') + 1));
+std::string name_of(std::string_view routine) {
+    return std::string(engine::short_name(routine));
 }
 
 // What a reader calls the shape, as the case-format documents do.
 std::string shape_noun(const BlockInfo& b) {
-    const std::string sets = engine::has_data_sets(b) ? ", with data sets" : ", no data sets";
-    switch (b.shape) {
-    case Shape::Components:
-    case Shape::ComponentsPerSet:
-        return "per component" + sets;
-    case Shape::Coef5PerComponent:
-        return "record of 5 coefficients per component" + sets;
-    case Shape::TwoPerComponent:
-        return "record of 2 words per component" + sets;
-    case Shape::ThreePerComponent:
-        return "record of 3 words per component" + sets;
-    case Shape::Matrix:
-        return "pairs of components";
-    case Shape::Coef5Matrix:
-        return "pairs of components, 5 coefficients";
-    case Shape::Triples:
-        return "triples";
-    case Shape::Packed:
+    const engine::ShapeTraits& t = engine::traits(b.shape);
+    const std::string sets = t.data_sets ? ", with data sets" : ", no data sets";
+    const std::string record = std::to_string(t.words) + " " + std::string(t.noun);
+    switch (t.keyed) {
+    case engine::Keyed::Component:
+        return (t.words == 1 ? "per component" : "record of " + record + " per component") + sets;
+    case engine::Keyed::Pair:
+        return t.words == 1 ? "pairs of components" : "pairs of components, " + record;
+    case engine::Keyed::PackedPair:
         return "packed electrolyte pairs";
-    case Shape::Records8:
-        return "NRTL records";
+    case engine::Keyed::Triple:
+        return "triples";
     }
     return "";
 }
@@ -71,16 +61,16 @@ std::string not_given(const BlockInfo& b) {
     case engine::Start::MarkerAtCoef0:
         return "coefficient 1 missing, others 0";
     case engine::Start::Nrtl3:
-        return engine::record_key(b.shape, 2) + " " + number_text(b.value) + ", other fields 0";
+        return std::string(engine::paired_view(b)->name) + " " + number_text(b.value) +
+               ", other fields 0";
     }
     return "";
 }
 
 std::string used_by(std::int64_t slot) {
     std::string list;
-    for (const engine::RoutineInfo& r : engine::kRoutines)
-        for (std::int64_t s : r.slots)
-            if (s == slot) list += (list.empty() ? "" : ", ") + short_name(r.name);
+    for (const engine::RoutineInfo& r : engine::routine_catalogue())
+        if (engine::uses_block(r, slot)) list += (list.empty() ? "" : ", ") + name_of(r.name);
     return list;
 }
 
@@ -89,12 +79,13 @@ std::string description(const BlockInfo& b) {
            "; not given: " + not_given(b);
 }
 
-// The value of one element: a value, or a record of `k` words as an array of all of them or an
-// object naming some.
-ojson content(Shape shape, std::int64_t k) {
+// The value of one element: a value, or a record of several words as an array of all of them or
+// an object naming some.
+ojson content(const BlockInfo& b) {
+    const std::int64_t k = engine::traits(b.shape).words;
     if (k == 1) return ref("value");
     ojson keys = ojson::array();
-    for (std::int64_t w = 0; w < k; ++w) keys.push_back(engine::record_key(shape, w));
+    for (std::int64_t w = 0; w < k; ++w) keys.push_back(engine::record_key(b, w));
     ojson all = array_of(ref("value"));
     all["minItems"] = k;
     all["maxItems"] = k;
@@ -108,8 +99,8 @@ ojson content(Shape shape, std::int64_t k) {
 ojson per_component_form(const BlockInfo& b) {
     ojson one = {{"type", "object"},
                  {"propertyNames", ref("component_id")},
-                 {"additionalProperties", content(b.shape, engine::record_words(b.shape))}};
-    if (!engine::has_data_sets(b)) return one;
+                 {"additionalProperties", content(b)}};
+    if (!engine::traits(b.shape).data_sets) return one;
     return any_of({one, array_of(one)});
 }
 
@@ -136,20 +127,21 @@ ojson matrices_form(const ojson& element) {
     return array_of(array_of(array_of(element)));
 }
 
+// Entries of the block's key, with `element` as their value; where an element is a single value
+// of a pair, also one N x N matrix per data set.
+ojson entries_or_matrices(const BlockInfo& b, const ojson& element, bool single) {
+    const engine::ShapeTraits& t = engine::traits(b.shape);
+    const bool triple = t.keyed == engine::Keyed::Triple;
+    const ojson side = ref(t.keyed == engine::Keyed::PackedPair ? "packed_side" : "component_side");
+    ojson entries = entries_form(std::string(t.entry_key), side, triple ? 3 : 2, element);
+    if (t.keyed != engine::Keyed::Pair || !single) return entries;
+    return any_of({entries, matrices_form(element)});
+}
+
 ojson named_form(const BlockInfo& b) {
-    if (engine::per_component(b.shape)) return per_component_form(b);
-    const ojson element = content(b.shape, engine::record_words(b.shape));
-    switch (b.shape) {
-    case Shape::Matrix:
-        return any_of(
-            {entries_form("pair", ref("component_side"), 2, element), matrices_form(element)});
-    case Shape::Packed:
-        return entries_form("pair", ref("packed_side"), 2, element);
-    case Shape::Triples:
-        return entries_form("triple", ref("component_side"), 3, element);
-    default:
-        return entries_form("pair", ref("component_side"), 2, element);
-    }
+    const engine::ShapeTraits& t = engine::traits(b.shape);
+    if (t.keyed == engine::Keyed::Component) return per_component_form(b);
+    return entries_or_matrices(b, content(b), t.words == 1);
 }
 
 ojson defs() {
@@ -187,17 +179,16 @@ ojson blocks() {
         ojson form = named_form(b);
         form["description"] = description(b);
         named[b.name] = std::move(form);
-        if (b.shape == Shape::Records8) {
-            // The third field alone, as GMELCM's form.
-            const std::string key = engine::record_key(b.shape, 2);
-            ojson field = any_of({entries_form("pair", ref("component_side"), 2, ref("value")),
-                                  matrices_form(ref("value"))});
-            field["description"] = key + " of " + b.name + " alone; " + description(b);
-            named[key] = std::move(field);
-        }
         ojson words = array_of(ref("value"));
         words["description"] = std::string(b.name) + " in its flat form: every word in store order";
         flat[std::to_string(b.slot)] = std::move(words);
+    }
+    for (const engine::BlockView& v : engine::block_views()) {
+        const BlockInfo& b = *engine::find_block(v.slot);
+        ojson field = entries_or_matrices(b, ref("value"), true);
+        field["description"] = std::string(v.name) + ", field " + std::to_string(v.field) + " of " +
+                               b.name + " alone; " + description(b);
+        named[std::string(v.name)] = std::move(field);
     }
     for (auto& [key, form] : flat.items()) named[key] = form;
     return {{"type", "object"},
@@ -210,10 +201,10 @@ ojson blocks() {
 ojson routines() {
     ojson names = ojson::array();
     std::string what;
-    for (const engine::RoutineInfo& r : engine::kRoutines) {
-        names.push_back(short_name(r.name));
+    for (const engine::RoutineInfo& r : engine::routine_catalogue()) {
+        names.push_back(name_of(r.name));
         names.push_back(r.name);
-        what += "; " + short_name(r.name) + ": " + std::string(r.what);
+        what += "; " + name_of(r.name) + ": " + std::string(r.what);
     }
     return {{"type", "array"},
             {"minItems", 1},
