@@ -3,8 +3,9 @@
 // from. Without a case file it runs the built-in example. This file only reads the command line
 // and picks a renderer; the engine does the work.
 //
-// Exit codes: 0 done; 2 bad input (the case file, or an option); 3 the library cannot be loaded
-// or lacks a routine the case names.
+// Exit codes: 0 done; 2 bad input (the case file, or an option), one line that starts with
+// FILE:LINE:COLUMN for a fault in the case; 3 the library cannot be loaded or lacks a routine the
+// case names.
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -31,6 +32,14 @@ int bad_input(const std::string& line) {
     return 2;
 }
 
+// A fault at a place in the case file starts with FILE:LINE:COLUMN, as a compiler's does, so that
+// editors and CI systems jump to it; any other names the tool.
+int bad_input(const engine::BadInput& e) {
+    if (!e.where().known()) return bad_input(std::string(e.what()));
+    std::cerr << e.what() << "\n";
+    return 2;
+}
+
 // The case on standard input ("-"); throws BadInput.
 std::string read_standard_input() {
     std::ostringstream all;
@@ -46,13 +55,12 @@ std::string help_footer() {
         name.resize(8, ' ');
         s += "  " + name + std::string(r.what) + "\n";
     }
-    s +=
-        "\nExit codes: 0 done; 2 bad input (the case file or an option), one line on stderr\n"
-        "naming the file, the JSON path and what is wrong; 3 the library cannot be loaded or\n"
-        "lacks a routine the case names.\n\n"
-        "Case files, every block of every routine and the JSON document are described in\n"
-        "docs/case-format.md of the tobrix sources, the report in docs/tobrix-run.md.\n\n"
-        "tobrix-run check PATH... checks many cases at once: see tobrix-run check --help.";
+    s += "\nExit codes: 0 done; 2 bad input (the case file or an option), one line on stderr\n"
+         "naming the file, line and column (FILE:LINE:COL:), the JSON path and what is wrong;\n"
+         "3 the library cannot be loaded or lacks a routine the case names.\n\n"
+         "Case files, every block of every routine and the JSON document are described in\n"
+         "docs/case-format.md of the tobrix sources, the report in docs/tobrix-run.md.\n\n"
+         "tobrix-run check PATH... checks many cases at once: see tobrix-run check --help.";
     return s;
 }
 
@@ -130,7 +138,7 @@ int main(int argc, char** argv) {
             c = engine::read_case(run::read_case_file(case_path), case_path);
         if (gate_option->count() > 0) options.gate = engine::parse_gate(gate);
     } catch (const engine::BadInput& e) {
-        return bad_input(e.what());
+        return bad_input(e);
     }
 
     try {
