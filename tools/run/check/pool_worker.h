@@ -32,4 +32,7 @@ struct ResultHeader {
 
 bool write_all(int fd, const void* data, std::size_t size);
 
+// "signal 9 (Killed)" or "exit status 3", for a status from waitpid.
+std::string wait_status_text(int status);
+
 } // namespace tobrix::check
