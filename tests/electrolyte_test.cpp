@@ -131,6 +131,16 @@ class Electrolyte : public EachImplementation {
     };
     RunPair long_run_pair(const Routine& r, const LongRun& run, std::int64_t k) const;
 
+    // STORE2's position in a system of nm molecules, nc cations and na anions.
+    static std::int64_t packed_position(std::int64_t mode, std::int64_t i, std::int64_t j,
+                                        std::int64_t k, std::int64_t nm, std::int64_t nc,
+                                        std::int64_t na) {
+        const std::int64_t q = nm * nc * na, r3 = na * nc * (nc - 1);
+        std::int64_t p = 0;
+        impl().store2(&mode, &i, &j, &k, &p, &nm, &nc, &na, &q, &q, &r3);
+        return p;
+    }
+
     std::int64_t n_ = 0;
 };
 
@@ -642,6 +652,50 @@ TEST_P(Electrolyte, SubstitutionFollowsTheWarnings) {
                "      VALUE ASSUMED =  0.300"}));
 }
 
+// The designated component anywhere: first or second in a pair, on every lane of a group and in
+// the tail of phase 1's runs. Components go molecule, cation, anion, ...; every slot-360 value
+// is below the marker but that of the next to last component, which is the marker itself. Every
+// kept value is the default: in phase 1 those of the designated component's pairs whose partner
+// lies below the marker become 0.1, in phase 2 all of those of a molecule below it.
+TEST_P(Electrolyte, SubstitutionOnEveryLane) {
+    const double m = emu::kDefaultMarker;
+    for (std::int64_t n : {8, 9, 17}) {
+        std::vector<emu::Component> system;
+        std::int64_t count[3] = {0, 0, 0};
+        for (std::int64_t x = 0; x < n; ++x) {
+            system.push_back({"X" + std::to_string(x), x % 3 == 0 ? 0.0 : x % 3 == 1 ? 1.0 : -1.0});
+            ++count[x % 3];
+        }
+        const std::int64_t nm = count[0], nc = count[1], na = count[2];
+        const std::int64_t length = nc * na * (2 * nm + nc + na - 2);
+        const auto below = [&](std::int64_t x) { return x != n - 2; };
+        for (std::int64_t designated = 1; designated <= n; ++designated) {
+            SCOPED_TRACE(testing::Message() << "N = " << n << ", designated " << designated);
+            emu::reset();
+            host(kGm081e, system, 1, length);
+            emu::layout(360, n);
+            for (std::int64_t x = 0; x < n; ++x) emu::set_real(360, x, below(x) ? 0.0 : m);
+            emu::set_switch(71, 1);
+            emu::set_designated(designated);
+            Words pairs = emu::words(480);
+            for (std::int64_t i = 0; i < n; ++i)
+                for (std::int64_t j = i + 1; j < n; ++j)
+                    if ((i + 1 == designated && below(j)) || (j + 1 == designated && below(i)))
+                        pairs[pair(kGm081e, 0, i, j)] = pairs[pair(kGm081e, 0, j, i)] = w(0.1);
+            Words packed(length, w(0.2));
+            for (std::int64_t mm = 1; mm <= nm; ++mm)
+                for (std::int64_t c = 1; c <= nc; ++c)
+                    for (std::int64_t a = 1; a <= na; ++a)
+                        if (below(3 * (mm - 1)))
+                            packed[packed_position(3, a, c, mm, nm, nc, na)] =
+                                packed[packed_position(4, c, a, mm, nm, nc, na)] = w(0.1);
+            run(kGm081e, 1);
+            EXPECT_EQ(emu::words(480), pairs);
+            EXPECT_EQ(emu::words(179), packed);
+        }
+    }
+}
+
 // --- Bad index numbers -------------------------------------------------------------------------
 
 // The twelve pairs of phases 2 to 4 in the main system: X and Y positions and the components
@@ -761,11 +815,8 @@ const LongRun kLongRuns[] = {
 
 Electrolyte::RunPair Electrolyte::long_run_pair(const Routine& r, const LongRun& run,
                                                 std::int64_t k) const {
-    const std::int64_t nm = 1, nc = 9, na = 9, q = nm * nc * na, r3 = na * nc * (nc - 1);
     const auto position = [&](std::int64_t mode, std::int64_t i, std::int64_t j, std::int64_t l) {
-        std::int64_t p = 0;
-        impl().store2(&mode, &i, &j, &l, &p, &nm, &nc, &na, &q, &q, &r3);
-        return p;
+        return packed_position(mode, i, j, l, 1, 9, 9);
     };
     const std::string c = "C" + std::to_string(k % 9 + 1);
     const std::string a = "A" + std::to_string(k % 9 + 1);
@@ -975,6 +1026,46 @@ TEST_P(Electrolyte, HostChangesAtAGateCallInALongRun) {
                 EXPECT_EQ(emu::words(r->packed_slot), expected[1]);
                 EXPECT_EQ(gate_numbers(), numbers);
             }
+        }
+    }
+}
+
+// Switch 71 turned on or off by the gate at the negativity warning of pair 1 of component W's
+// run in phase 1, or of molecule W's run in phase 2, in the long-run system with W designated
+// and every slot-360 value below the marker: the pairs settled after that answer follow the new
+// setting, to the end of the call, and those before it the old one.
+TEST_P(Electrolyte, SwitchTurnedByTheGate) {
+    const std::vector<emu::Component> system = long_run_system();
+    for (const LongRun* family : {&kLongRuns[0], &kLongRuns[1]}) {
+        for (const bool on_before : {false, true}) {
+            SCOPED_TRACE(std::string(family->family) + (on_before ? ": off" : ": on"));
+            emu::reset();
+            host(kGm081e, system, 1, 81 * 18);
+            emu::layout(360, 19);
+            emu::set_designated(1);
+            emu::set_switch(71, on_before ? 1 : 0);
+            emu::set_gate_changes(
+                {{1, emu::HostChange::What::debug_switch, on_before ? 0 : 1, 71}});
+            std::vector<Words> expected = {emu::words(480), emu::words(179)};
+            const bool in_phase1 = family == &kLongRuns[0];
+            for (const LongRun* run_case : {&kLongRuns[0], &kLongRuns[1]}) {
+                const bool phase1 = run_case == &kLongRuns[0];
+                Words& e = expected[phase1 ? 0 : 1];
+                for (std::int64_t k = 0; k < run_case->pairs; ++k) {
+                    const RunPair at = long_run_pair(kGm081e, *run_case, k);
+                    if (run_case == family && k == 1) {
+                        emu::set_real(phase1 ? 480 : 179, at.x, -0.1);
+                        e[at.x] = e[at.y] = w(-0.1);
+                        continue;
+                    }
+                    const bool after = phase1 == in_phase1 ? k > 1 : !phase1;
+                    if (after ? !on_before : on_before) e[at.x] = e[at.y] = w(0.1);
+                }
+            }
+            run(kGm081e, 1, true);
+            EXPECT_EQ(emu::words(480), expected[0]);
+            EXPECT_EQ(emu::words(179), expected[1]);
+            EXPECT_EQ(gate_numbers(), (std::vector<emu::Word>{family->negative}));
         }
     }
 }
