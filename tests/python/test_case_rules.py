@@ -17,11 +17,6 @@ SALT = components(("H2O", 0), ("NA+", 1), ("CL-", -1))
 WATER_METHANOL = SOURCE_DIR / "examples/water_methanol_salts.json"
 
 
-def refusal_without_source(line, source):
-    assert line.startswith(source + ": "), line
-    return line[len(source) + 2:]
-
-
 def test_components_and_chosen_routines_follow_the_case_files_rules(driver, tmp_path):
     """The same refusal, from the engine, for the case file and for the Python call."""
     chosen = json.loads(WATER_METHANOL.read_text())
@@ -37,8 +32,10 @@ def test_components_and_chosen_routines_follow_the_case_files_rules(driver, tmp_
         assert code == 2
         with pytest.raises(tobrix.CaseError) as caught:
             call()
-        want = refusal_without_source(err.strip().removeprefix("tobrix-run: "), str(path))
-        assert refusal_without_source(str(caught.value), caught.value.source) == want
+        # The driver names the file (and where in it); the module names its own source.
+        e = caught.value
+        assert err.strip().startswith(str(path))
+        assert err.strip().endswith(f": {e.path}: {e.problem}") and e.problem
 
 
 def test_one_data_set_takes_its_matrix_alone(driver, library, tmp_path):

@@ -67,8 +67,9 @@ class Case {
         c.source_ = std::move(source);
         return c;
     }
-    static Case from_doc(json doc, std::string source, const engine::ReadOptions& options = {}) {
+    static Case from_doc(json doc, std::string source, engine::ReadOptions options = {}) {
         Case c;
+        options.locate = false; // the text is the module's own rendering of Python values
         c.parsed_ =
             std::make_shared<const engine::Case>(engine::read_case(doc.dump(), source, options));
         c.doc_ = std::move(doc);
@@ -292,8 +293,9 @@ PYBIND11_MODULE(_tobrix, m) {
     case_error.attr("__module__") = "tobrix";
     library_error.attr("__module__") = "tobrix";
     case_error.doc() =
-        "A case that cannot be run. str() is tobrix-run's one line: source, JSON path, what is "
-        "wrong; the parts are in .source, .path and .problem.";
+        "A case that cannot be run. str() is tobrix-run's one line: source (with the line and "
+        "column in it, when known), JSON path, what is wrong; the parts are in .source, .line, "
+        ".column (0 when unknown), .path and .problem.";
     library_error.doc() = "libtobrix.so cannot be loaded, or lacks a routine the case names.";
     // A case file that does not exist is a CaseError and a FileNotFoundError, with the line of
     // tobrix-run as its text.
@@ -316,6 +318,8 @@ PYBIND11_MODULE(_tobrix, m) {
         const auto raise = [text](py::handle type, const engine::BadInput& e) {
             py::object error = py::reinterpret_borrow<py::object>(type)(text(e.what()));
             error.attr("source") = text(e.source());
+            error.attr("line") = e.where().line;
+            error.attr("column") = e.where().column;
             error.attr("path") = text(e.path());
             error.attr("problem") = text(e.problem());
             return error;
