@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -119,6 +120,58 @@ struct ErrorPosition : nlohmann::json_sax<json> {
     }
 };
 
+// nlohmann's message without its "; last read: '...'", which quotes the file: a file that is not
+// a case at all (a key, a configuration) must not have its first bytes shown.
+std::string without_last_read(std::string what) {
+    const std::size_t from = what.find("; last read: '");
+    if (from == std::string::npos) return what;
+    const std::size_t expected = what.rfind("'; expected ");
+    if (expected != std::string::npos && expected > from)
+        return what.erase(from, expected + 1 - from);
+    return what.erase(from);
+}
+
+// A number the JSON library read as 0 that is not 0 (1e-400): its text has a nonzero digit
+// before the exponent. Only texts with a negative exponent can hold one.
+struct Underflow : nlohmann::json_sax<json> {
+    std::string token;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t value, const string_t& text) override {
+        if (value != 0) return true;
+        const std::size_t e = text.find_first_of("eE");
+        if (text.substr(0, e).find_first_of("123456789") == std::string::npos) return true;
+        token = text;
+        return false;
+    }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+};
+
+// Where the number `token` first stands on its own in `text` (not inside a longer number).
+std::size_t number_at(std::string_view text, std::string_view token) {
+    const auto part = [](char ch) {
+        return (ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '+' || ch == 'e' ||
+               ch == 'E';
+    };
+    for (std::size_t at = text.find(token); at != std::string_view::npos;
+         at = text.find(token, at + 1)) {
+        const std::size_t end = at + token.size();
+        if ((at == 0 || !part(text[at - 1])) && (end == text.size() || !part(text[end]))) return at;
+    }
+    return 0;
+}
+
 // "line 3, column 14" of the byte before `position` (bytes counted from 1).
 std::string line_and_column(std::string_view text, std::size_t position) {
     position = std::min(position, text.size());
@@ -179,6 +232,7 @@ class Parser {
         const json& list = array(root["components"], "$.components");
         static constexpr std::string_view kFields[] = {"id", "charge"};
         std::vector<std::string> ids;
+        std::unordered_map<std::string, std::size_t> first_at; // where each ID was first given
         if (list.size() > static_cast<std::size_t>(emu::kStoreWords))
             fail("$.components", "more components than the emulator's store can hold");
         for (std::size_t x = 0; x < list.size(); ++x) {
@@ -195,10 +249,9 @@ class Parser {
                     fail(field(path, "id"),
                          "a component ID holds printable characters and no blanks: " +
                              in_quotes(id));
-            for (std::size_t y = 0; y < x; ++y)
-                if (c_.components[y].id == id)
-                    fail(field(path, "id"), "duplicate component ID " + in_quotes(id) +
-                                                " (also at " + at("$.components", y) + ")");
+            if (const auto [seen, fresh] = first_at.emplace(id, x); !fresh)
+                fail(field(path, "id"), "duplicate component ID " + in_quotes(id) + " (also at " +
+                                            at("$.components", seen->second) + ")");
             const double charge = number(list[x]["charge"], field(path, "charge"));
             c_.components.push_back({id, charge});
             ids.push_back(id);
@@ -365,6 +418,11 @@ class Parser {
 Case read_case(std::string_view text, const std::string& source, const ReadOptions& options) {
     json root;
     DuplicateKeys where;
+    // JSON text holds no raw NUL; the parser would stop at one and ignore what follows.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+        throw BadInput(source, "",
+                       "a NUL byte at " + line_and_column(text, nul + 1) +
+                           ": a case file is JSON text");
     try {
         root = json::parse(text.begin(), text.end(), where);
     } catch (const Refusal& r) {
@@ -376,14 +434,23 @@ Case read_case(std::string_view text, const std::string& source, const ReadOptio
         const std::size_t start =
             pos.position >= pos.token.size() ? pos.position - pos.token.size() + 1 : 1;
         throw BadInput(source, where.next_path(),
-                       pos.token + " at " + line_and_column(text, start) +
+                       excerpt(pos.token) + " at " + line_and_column(text, start) +
                            " does not fit in a double");
     } catch (const json::exception& e) {
         std::string what = e.what();
         const std::size_t cut = what.find("] ");
         throw BadInput(source, "",
-                       "malformed JSON: " +
-                           (cut == std::string::npos ? what : what.substr(cut + 2)));
+                       "malformed JSON: " + without_last_read(cut == std::string::npos
+                                                                  ? what
+                                                                  : what.substr(cut + 2)));
+    }
+    if (text.find("e-") != std::string_view::npos || text.find("E-") != std::string_view::npos) {
+        Underflow u;
+        if (!json::sax_parse(text.begin(), text.end(), &u) && !u.token.empty())
+            throw BadInput(source, "",
+                           excerpt(u.token) + " at " +
+                               line_and_column(text, number_at(text, u.token) + 1) +
+                               " is too small for a double: it would be read as 0");
     }
     try {
         Case c = Parser{options}.run(root);

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/safe_text.h"
+
 namespace tobrix::engine::input {
 
 using json = nlohmann::json;
@@ -22,8 +24,9 @@ struct Refusal {
     throw Refusal{path, what};
 }
 
+// A token quoted in a message: a short excerpt, so that the message stays one short line.
 inline std::string in_quotes(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    return "\"" + excerpt(s) + "\"";
 }
 
 inline std::string at(const std::string& path, std::size_t i) {
