@@ -33,9 +33,8 @@ constexpr std::int64_t kN = 6, kSets = 2;
 constexpr double kMarker = 1e30;
 
 const engine::RoutineInfo& routine_of(std::int64_t slot) {
-    for (const engine::RoutineInfo& r : engine::kRoutines)
-        for (std::int64_t s : r.slots)
-            if (s == slot) return r;
+    for (const engine::RoutineInfo& r : engine::routine_catalogue())
+        if (engine::uses_block(r, slot)) return r;
     throw std::logic_error("no routine uses slot " + std::to_string(slot));
 }
 

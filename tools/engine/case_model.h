@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/blocks.h"
-#include "engine/routines.h"
+#include "engine/catalogue.h"
 
 namespace tobrix::engine {
 

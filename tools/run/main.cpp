@@ -48,8 +48,8 @@ int cannot_write(const std::string& line) {
 
 std::string help_footer() {
     std::string s = "Routines:\n";
-    for (const engine::RoutineInfo& r : engine::kRoutines) {
-        std::string name(r.name.substr(7));
+    for (const engine::RoutineInfo& r : engine::routine_catalogue()) {
+        std::string name(engine::short_name(r.name));
         name.resize(8, ' ');
         s += "  " + name + std::string(r.what) + "\n";
     }

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <sstream>
 
+#include "engine/catalogue.h"
 #include "engine/errors.h"
-#include "engine/routines.h"
 #include "run/case_file.h"
 
 namespace tobrix::check {

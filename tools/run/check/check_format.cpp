@@ -10,10 +10,6 @@ std::unique_ptr<CheckFormat> make_format(const std::string& name, const FormatOp
     return nullptr;
 }
 
-std::string short_routine(const std::string& name) {
-    return name.rfind("TOBRIX_", 0) == 0 ? name.substr(7) : name;
-}
-
 std::string error_detail(const CaseReport& r) {
     const std::string prefix = r.path + ": ";
     return r.error.rfind(prefix, 0) == 0 ? r.error.substr(prefix.size()) : r.error;
