@@ -11,13 +11,17 @@
 
 #include "engine/safe_text.h"
 
+#include "engine/source_location.h"
+
 namespace tobrix::engine::input {
 
 using json = nlohmann::json;
 
-// Thrown inside the reader; read_case adds the source.
+// Thrown inside the reader; read_case adds the source, and the location of the value at `path`
+// when `where` is unknown.
 struct Refusal {
     std::string path, what;
+    SourceLocation where{};
 };
 
 [[noreturn]] inline void fail(const std::string& path, const std::string& what) {
@@ -26,7 +30,7 @@ struct Refusal {
 
 // A token quoted in a message: a short excerpt, so that the message stays one short line.
 inline std::string in_quotes(std::string_view s) {
-    return "\"" + excerpt(s) + "\"";
+    return "\"" + engine::excerpt(s) + "\"";
 }
 
 inline std::string at(const std::string& path, std::size_t i) {
