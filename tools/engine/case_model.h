@@ -14,6 +14,19 @@
 
 namespace tobrix::engine {
 
+// The fields of a case file. "$schema" names the schema a case follows, for editors; the reader
+// takes it as text and ignores it.
+inline constexpr std::string_view kCaseFields[] = {
+    "$schema", "title",    "description", "components", "data_sets", "marker", "tolerance",
+    "mode",    "switches", "designated",  "delimiter",  "gate",      "blocks", "routines"};
+
+// What a case may hold: data sets, characters of a component ID (printable, no blanks), the
+// highest debug-switch word, message numbers from 1.
+inline constexpr std::int64_t kMaxDataSets = 100000;
+inline constexpr std::size_t kMaxIdLength = 8;
+inline constexpr std::int64_t kMaxSwitchWord = 127;
+inline constexpr std::int64_t kMessageNumbers = 8;
+
 // Which warnings the message gate lets through.
 struct GatePolicy {
     enum class Kind { Yes, No, Numbers } kind = Kind::Yes;
@@ -53,6 +66,9 @@ struct ReadOptions {
     // Lay out, instead of refusing, blocks that none of the case's routines reads: for a front
     // end that runs a chosen few of a case's routines on the case's blocks.
     bool keep_unused_blocks = false;
+    // The text is the user's own, so errors and findings name its lines and columns; false for
+    // text a front end made (the Python module's values), which no user could look up.
+    bool locate = true;
 };
 
 // Reads and checks a case; `source` names it in errors. Throws BadInput.
