@@ -148,13 +148,13 @@ with tempfile.TemporaryDirectory() as scratch:
     # Bad input: one line naming the file, exit 2.
     refused = pathlib.Path(scratch) / "refused.json"
     refused.write_text('{"components": [], "routines": ["GM99"]}', encoding="utf-8")
-    for args, names in (([str(a), str(refused)], "refused.json: $.routines[0]"),
-                        ([str(a), str(pathlib.Path(scratch) / "none.json")], "none.json"),
-                        ([str(a)], "b"),
-                        (["--format", "xml", str(a), str(a)], "--format")):
+    for args, names in (([str(a), str(refused)], ["refused.json:1:", "$.routines[0]"]),
+                        ([str(a), str(pathlib.Path(scratch) / "none.json")], ["none.json"]),
+                        ([str(a)], ["b"]),
+                        (["--format", "xml", str(a), str(a)], ["--format"])):
         done = run(args)
         lines = done.stderr.strip().splitlines()
-        if done.returncode != 2 or not lines or names not in lines[0]:
+        if done.returncode != 2 or not lines or any(n not in lines[0] for n in names):
             failures.append(f"diff {args}: exit {done.returncode}, stderr {done.stderr!r}")
 
 for f in failures:
