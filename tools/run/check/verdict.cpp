@@ -54,6 +54,7 @@ Totals totals_of(const std::vector<CaseReport>& reports, const FailOn& f, const 
             ++t.timed_out;
             break;
         }
+        if (r.failed()) t.failed_cases.emplace_back(r.path, r.error);
         t.with_warnings += r.warnings > 0;
         t.with_new_warnings += r.new_warnings() > 0;
         t.with_changes += r.values_changed > 0;
