@@ -14,6 +14,7 @@
 #include "builtin_case.h"
 #include "case_file.h"
 #include "check/check_command.h"
+#include "command_line.h"
 #include "engine.h"
 #include "html_report.h"
 #include "json_report.h"
@@ -26,9 +27,9 @@ namespace run = tobrix::run;
 
 namespace {
 
+using run::usage_error;
 int bad_input(const std::string& line) {
-    std::cerr << "tobrix-run: " << line << "\n";
-    return 2;
+    return usage_error(line);
 }
 
 // The case on standard input ("-"); throws BadInput.
@@ -48,8 +49,9 @@ std::string help_footer() {
     }
     s +=
         "\nExit codes: 0 done; 2 bad input (the case file or an option), one line on stderr\n"
-        "naming the file, the JSON path and what is wrong; 3 the library cannot be loaded or\n"
-        "lacks a routine the case names.\n\n"
+        "naming the file, the JSON path and what is wrong, or the option\n"
+        "(\"tobrix-run: --option: message\"); 3 the library cannot be loaded or lacks a\n"
+        "routine the case names.\n\n"
         "Case files, every block of every routine, the report and the JSON document are\n"
         "described in the README of the tobrix sources (\"Case files\", \"The JSON document\").\n\n"
         "tobrix-run check PATH... checks many cases at once: see tobrix-run check --help.";
@@ -75,15 +77,15 @@ int main(int argc, char** argv) {
         "--html", html_path,
         "write the run as a self-contained HTML page to this file (- for standard output) "
         "instead of printing the text report");
-    app.add_option("--library", library_path, "libtobrix.so to load (default: next to tobrix-run)");
+    app.add_option("--library", library_path,
+                   "libtobrix.so to load (default: $TOBRIX_LIBRARY, else next to tobrix-run)");
     auto* gate_option = app.add_option("--gate", gate,
                                        "message gate policy, overriding the case's: yes, no, or "
                                        "message numbers 1 to 8 answered yes, such as 1,3,5");
     auto* show_option =
         app.add_option("--show", show,
                        "changes: warnings, changed words and pairs (the default); final: each "
-                       "pair block's final values as matrices per data set")
-            ->check(CLI::IsMember({"changes", "final"}));
+                       "pair block's final values as matrices per data set");
     auto* summary_flag =
         app.add_flag("--summary", summary, "print only the summary lines and section sizes");
     app.add_flag("--version", version, "print the version and the library that would be loaded");
@@ -92,9 +94,10 @@ int main(int argc, char** argv) {
     html_option->excludes(show_option)->excludes(summary_flag);
     try {
         app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+        return usage_error(run::parse_error_line(app, e));
     }
 
     // Two documents on one stream would be neither.
@@ -122,6 +125,7 @@ int main(int argc, char** argv) {
     // and gets them all or an error.
     options.skip_missing = builtin;
     try {
+        run::choice_option("--show", show, {"changes", "final"});
         if (builtin)
             c = engine::read_case(run::kBuiltinCase, std::string(run::kBuiltinName));
         else if (case_path == "-")
@@ -141,6 +145,10 @@ int main(int argc, char** argv) {
             const std::string failed = run::write_page(html_path, run::html_page(result));
             if (!failed.empty())
                 return bad_input("--html " + html_path + ": cannot write: " + failed);
+            // The page replaces the text report: say where it went.
+            if (html_path != "-" && !as_json)
+                std::cerr << "tobrix-run: wrote the page of " << result.source << " to "
+                          << engine::escape_controls(html_path) << "\n";
         }
         if (as_json)
             std::cout << run::to_json(result).dump(2) << "\n";
