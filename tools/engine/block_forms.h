@@ -3,7 +3,7 @@
 // by the block table in blocks.cpp, so that a result's blocks read back as a case lay out the
 // same store.
 //
-// By shape (see the README for every block):
+// By shape (see docs/case-format.md for every block):
 // - per component: {"H2O": v, ...}; with data sets also [{...}, {...}], one object per data set
 //   (an object alone sets every data set);
 // - pairs of components, five-coefficient pairs, NRTL records, packed electrolyte pairs, triples:
@@ -26,7 +26,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "blocks.h"
+#include "engine/blocks.h"
 
 namespace tobrix::engine {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "blocks.h"
-#include "routines.h"
+#include "engine/blocks.h"
+#include "engine/catalogue.h"
 
 namespace tobrix::engine {
 

@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "run/command_line.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,8 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "errors.h"
-#include "suggest.h"
+#include "engine/errors.h"
+#include "run/suggest.h"
 
 namespace tobrix::run {
 

@@ -1,10 +1,10 @@
-#include "library_path.h"
+#include "run/library_path.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-#include "errors.h"
+#include "engine/errors.h"
 
 namespace tobrix::run {
 

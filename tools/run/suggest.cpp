@@ -1,4 +1,4 @@
-#include "suggest.h"
+#include "run/suggest.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "allow_list.h"
+#include "run/check/allow_list.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,10 +7,10 @@
 
 #include <fnmatch.h>
 
-#include "case_file.h"
-#include "errors.h"
-#include "routines.h"
-#include "suggest.h"
+#include "engine/catalogue.h"
+#include "engine/errors.h"
+#include "run/case_file.h"
+#include "run/suggest.h"
 
 namespace tobrix::check {
 
@@ -44,8 +44,8 @@ std::string upper(std::string s) {
 
 std::vector<std::string> routine_names() {
     std::vector<std::string> names;
-    for (const engine::RoutineInfo& r : engine::kRoutines)
-        if (r.warnings) names.emplace_back(r.name.substr(7));
+    for (const engine::RoutineInfo& r : engine::routine_catalogue())
+        if (!r.warnings.empty()) names.emplace_back(engine::short_name(r.name));
     return names;
 }
 
@@ -96,7 +96,7 @@ AllowList AllowList::parse(std::string_view text, const std::string& source) {
         }
         const Word& routine = words[0];
         const engine::RoutineInfo* r = engine::find_routine(upper(routine.text));
-        if (!r || !r->warnings)
+        if (!r || r->warnings.empty())
             fail(routine.column, (r ? "\"" + routine.text + "\" issues no warnings"
                                     : "unknown routine \"" + routine.text + "\"") +
                                      run::did_you_mean(routine.text, routine_names()));

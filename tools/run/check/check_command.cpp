@@ -1,30 +1,32 @@
-#include "check_command.h"
+#include "run/check/check_command.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 #include <CLI/CLI.hpp>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
-#include "case_file.h"
-#include "case_paths.h"
-#include "command_line.h"
-#include "check_format.h"
-#include "child_pool.h"
-#include "engine.h"
-#include "html_pages.h"
-#include "html_report.h"
-#include "output_file.h"
-#include "page_file.h"
-#include "part_spool.h"
-#include "progress.h"
-#include "report_text.h"
+#include "engine/engine.h"
+#include "run/case_file.h"
+#include "run/check/case_paths.h"
+#include "run/check/check_format.h"
+#include "run/check/child_pool.h"
+#include "run/check/html_pages.h"
+#include "run/check/part_spool.h"
+#include "run/check/progress.h"
+#include "run/html/html_report.h"
+#include "run/command_line.h"
+#include "run/output_file.h"
+#include "run/report_text.h"
 
 namespace tobrix::check {
 
@@ -41,10 +43,11 @@ struct Output {
 constexpr const char* kExitCodes =
     "Exit codes: 0 nothing failed the check; 1 a case's findings did (see --fail-on); 2 a case\n"
     "could not be checked, no case file was found, or the command line or the allow file is\n"
-    "wrong; 3 the library cannot be loaded. Errors are one line on stderr:\n"
-    "\"tobrix-run: FILE:LINE:COL: message\" or \"tobrix-run: --option: message\".\n\n"
-    "The formats, the allow file and the CI set-ups are described in the README of the tobrix\n"
-    "sources (\"Checking a whole database\") and in docs/ci.md.";
+    "wrong; 3 the library cannot be loaded; 128 + the signal when SIGINT or SIGTERM stopped\n"
+    "the run. Errors are one line on stderr: \"tobrix-run: FILE:LINE:COL: message\" or\n"
+    "\"tobrix-run: --option: message\".\n\n"
+    "The formats, the allow file and the CI set-ups are described in the tobrix sources'\n"
+    "docs/check.md and docs/ci.md.";
 
 // Pairs each --format with the --output after it; a --format without one is the console's.
 // Throws engine::BadInput.
@@ -82,11 +85,48 @@ bool use_color(const std::string& when) {
            !(term && std::string_view(term) == "dumb");
 }
 
+
 std::size_t cores() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
         return static_cast<std::size_t>(CPU_COUNT(&set));
     return 1;
+}
+
+// The signal that interrupted the run (SIGINT or SIGTERM), or 0.
+volatile std::sig_atomic_t interrupted = 0;
+
+void on_interrupt(int signal) {
+    interrupted = signal;
+}
+
+// Until destroyed, SIGINT and SIGTERM set `interrupted` instead of ending the process.
+class InterruptsCaught {
+  public:
+    InterruptsCaught() {
+        struct sigaction a = {};
+        a.sa_handler = on_interrupt;
+        sigemptyset(&a.sa_mask);
+        sigaction(SIGINT, &a, &old_int_);
+        sigaction(SIGTERM, &a, &old_term_);
+    }
+    ~InterruptsCaught() {
+        sigaction(SIGINT, &old_int_, nullptr);
+        sigaction(SIGTERM, &old_term_, nullptr);
+    }
+    InterruptsCaught(const InterruptsCaught&) = delete;
+    InterruptsCaught& operator=(const InterruptsCaught&) = delete;
+
+  private:
+    struct sigaction old_int_ = {}, old_term_ = {};
+};
+
+// The most workers the descriptor limit leaves room for: each holds two pipes' ends here, and
+// some descriptors stay for the output, the library and the spool.
+std::size_t most_workers() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
+    return limit.rlim_cur > 64 ? static_cast<std::size_t>((limit.rlim_cur - 32) / 2) : 1;
 }
 
 std::string seconds_text(double s) {
@@ -99,7 +139,7 @@ std::string seconds_text(double s) {
 // names one (a page that cannot be written ends the child with the line saying why).
 std::string check_one(const std::string& path, const engine::Library& library,
                       const engine::RunOptions& options, const AllowList& allow,
-                      const std::vector<std::unique_ptr<CheckFormat>>& formats,
+                      const std::vector<std::unique_ptr<CheckFormat>>& formats, int page_dir,
                       const std::string& page) {
     const auto start = std::chrono::steady_clock::now();
     CaseReport report;
@@ -120,7 +160,7 @@ std::string check_one(const std::string& path, const engine::Library& library,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         for (const auto& format : formats) parts.push_back(format->part(report, result));
         if (!page.empty()) {
-            const std::string failed = run::write_page(page, run::html_page(result));
+            const std::string failed = run::write_file_at(page_dir, page, run::html_page(result));
             if (!failed.empty()) {
                 std::cerr << "tobrix-run: --html " << page << ": cannot write: " << failed
                           << "\n";
@@ -161,7 +201,22 @@ CaseReport lost(const std::string& path, const Finished& f, double timeout) {
                                      : path + ": the run ended with exit status " +
                                            std::to_string(f.ending.code) + " before it reported";
         break;
+    case ChildEnding::Kind::OutOfMemory:
+        r.outcome = Outcome::Crashed;
+        r.error = path + ": the run ran out of memory";
+        break;
+    case ChildEnding::Kind::NotRun:
+        r.outcome = Outcome::Crashed;
+        r.error = path + ": the check could not run it: " + f.bytes;
+        break;
+    case ChildEnding::Kind::WorkerLost:
+        r.outcome = Outcome::Crashed;
+        r.error = path + ": the worker running it ended: " + f.bytes;
+        break;
     }
+    // SIGKILL that the pool did not send is most often the kernel's out-of-memory killer.
+    if (f.ending.kind == ChildEnding::Kind::Signalled && f.ending.code == SIGKILL)
+        r.error += ", sent from outside (the out-of-memory killer sends it)";
     return r;
 }
 
@@ -253,6 +308,7 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
             o.format, {&allow, fail_on, rows == "pairs", quiet, console_text && use_color(color)}));
     }
 
+
     std::optional<engine::Library> library;
     try {
         library.emplace(library_path.empty() ? default_library() : library_path);
@@ -261,12 +317,18 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
         return 3;
     }
 
+    // The page directory is opened once: every page and the index are written relative to it,
+    // so that a link planted in the path meanwhile cannot send them elsewhere.
+    run::UniqueFd page_dir;
     if (!html_dir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(html_dir, ec);
         if (ec)
             return usage_error("--html " + html_dir +
                                ": cannot make the directory: " + ec.message());
+        std::string error;
+        page_dir = run::open_output_directory(html_dir, error);
+        if (!page_dir) return usage_error("--html " + html_dir + ": cannot open: " + error);
     }
 
     const auto start = std::chrono::steady_clock::now();
@@ -288,6 +350,22 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     } catch (const std::runtime_error& e) {
         return usage_error(e.what());
     }
+    // Every case is listed in the index but those a stopped run did not finish.
+    std::vector<bool> finished(cases.size(), true);
+    if (page_dir) {
+        // A stale index must not survive this run: until the end, the index says so.
+        const std::string failed =
+            write_index(page_dir.get(), reports, pages, std::vector<bool>(cases.size(), false),
+                        fail_on, Totals{}, "running");
+        if (!failed.empty())
+            return usage_error("--html " + html_dir + "/index.html: cannot write: " + failed);
+    }
+    const std::size_t effective_jobs = std::min(jobs, cases.size());
+    if (effective_jobs > most_workers())
+        return usage_error("-j " + std::to_string(jobs) +
+                           ": more workers than the limit on open "
+                           "files allows (" +
+                           std::to_string(most_workers()) + "; see ulimit -n)");
     std::vector<std::size_t> to_run;
     for (std::size_t k = 0; k < cases.size(); ++k) {
         if (cases[k].error.empty()) {
@@ -299,14 +377,19 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
         reports[k].error = cases[k].error;
     }
 
+    for (std::size_t k : to_run) finished[k] = false;
+
     Progress progress(to_run.size(), !no_progress);
     std::size_t done = 0;
+    interrupted = 0;
+    bool whole_run = true;
     try {
-        run_in_children(
-            to_run.size(), {jobs, timeout, 0.5},
+        const InterruptsCaught interrupts;
+        whole_run = run_in_children(
+            to_run.size(), {jobs, timeout, 0.5, &interrupted},
             [&](std::size_t i) {
                 return check_one(cases[to_run[i]].path, *library, options, allow, formats,
-                                 html_dir.empty() ? "" : html_dir + "/" + pages[to_run[i]]);
+                                 page_dir.get(), page_dir ? pages[to_run[i]] : "");
             },
             [&](Finished&& f) {
                 const std::size_t k = to_run[f.index];
@@ -326,25 +409,34 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
                     r = lost(cases[k].path, f, timeout);
                 else if (!r.failed())
                     for (std::size_t o = 0; o < streams; ++o) spool->put(k * streams + o, parts[o]);
+                finished[k] = true;
                 progress.update(++done);
             },
             [&] { progress.update(done); });
     } catch (const std::runtime_error& e) {
         progress.finish();
+        if (page_dir) run::remove_temporaries(page_dir.get());
         std::cerr << "tobrix-run: " << e.what() << "\n";
         return 2;
     }
     progress.finish();
+    // Pages of children killed at the time limit or by the interrupt may be left half made.
+    if (page_dir) run::remove_temporaries(page_dir.get());
 
+    // A stopped run reports the cases that finished, and says that it stopped.
+    std::vector<CaseReport> finished_reports;
+    for (std::size_t k = 0; k < cases.size(); ++k)
+        if (finished[k]) finished_reports.push_back(reports[k]);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const Totals totals = totals_of(reports, fail_on, allow, seconds);
+    const Totals totals = totals_of(finished_reports, fail_on, allow, seconds);
     // Each output: the head, the non-empty parts in path order with separators, the tail.
     const auto write = [&](std::size_t o, std::ostream& out) {
         const CheckFormat& format = *formats[o];
         out << format.head(totals);
         bool first = true;
         for (std::size_t k = 0; k < cases.size(); ++k) {
+            if (!finished[k]) continue;
             const std::string failed = reports[k].failed() ? format.failed_part(reports[k]) : "";
             const std::size_t n = reports[k].failed() ? failed.size() : spool->size(k * streams + o);
             if (n == 0) continue;
@@ -361,16 +453,11 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     int code = exit_code(totals, fail_on);
     try {
         for (std::size_t o = 1; o < streams; ++o) {
-            std::string failed;
-            try {
-                OutputFile file(outputs[o].file);
-                write(o, file.stream());
-                failed = file.commit();
-            } catch (const std::runtime_error& e) {
-                failed = e.what();
-            }
+            std::ostringstream text;
+            write(o, text);
+            const std::string failed = run::write_file(outputs[o].file, text.str());
             if (!failed.empty()) {
-                run::usage_error("--output " + engine::escape_controls(outputs[o].file) +
+                usage_error("--output " + engine::escape_controls(outputs[o].file) +
                                  ": cannot write: " + failed);
                 code = 2;
             }
@@ -379,21 +466,31 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     } catch (const std::runtime_error& e) {
         return usage_error(e.what());
     }
-    if (!html_dir.empty()) {
-        const std::string failed = write_index(html_dir, reports, pages, fail_on, totals);
+    const std::string stopped_by = whole_run                ? ""
+                                   : interrupted == SIGTERM ? "terminated"
+                                                            : "interrupted";
+    if (page_dir) {
+        const std::string failed =
+            write_index(page_dir.get(), reports, pages, finished, fail_on, totals, stopped_by);
         if (!failed.empty())
             return usage_error("--html " + html_dir + "/index.html: cannot write: " + failed);
-        std::cerr << "tobrix-run: wrote " << run::count_text(totals.cases - totals.errors(), "page")
-                  << " and " << html_dir << "/index.html\n";
+        std::cerr << "tobrix-run: wrote "
+                  << run::count_text(totals.cases - totals.errors(), "page") << " and "
+                  << engine::escape_controls(html_dir) << "/index.html\n";
     }
     if (!allow.empty()) {
         std::vector<std::pair<std::string, std::vector<std::string>>> components;
-        for (const CaseReport& r : reports)
+        for (const CaseReport& r : finished_reports)
             if (!r.failed()) components.emplace_back(r.path, r.components);
         for (const std::string& line : allow.unknown_components(components)) {
             usage_error(line);
             code = 2;
         }
+    }
+    if (!whole_run) {
+        std::cerr << "tobrix-run: " << stopped_by << " after " << done << " of "
+                  << to_run.size() << " cases: the report holds the cases that finished\n";
+        return 128 + interrupted;
     }
     return code;
 }

@@ -1,11 +1,11 @@
-#include "findings.h"
+#include "run/check/findings.h"
 
 #include <cstdio>
 #include <map>
 
-#include "check_format.h"
-#include "number_text.h"
-#include "report_text.h"
+#include "run/check/check_format.h"
+#include "run/number_text.h"
+#include "run/report_text.h"
 
 namespace tobrix::check {
 
@@ -75,7 +75,7 @@ std::vector<Finding> findings_of(const std::string& path, const engine::Result& 
         for (const engine::Warning& w : rr.warnings) {
             if (!w.issued) continue;
             Finding f;
-            f.routine = short_routine(w.routine);
+            f.routine = std::string(engine::short_name(w.routine));
             f.number = w.number;
             f.rule = "message-" + std::to_string(w.number);
             f.subject = run::warning_subject(w);
@@ -97,7 +97,7 @@ std::vector<Finding> findings_of(const std::string& path, const engine::Result& 
             if (ch.area != "KEL_PLEX") continue;
             Finding f;
             f.kind = Finding::Kind::Change;
-            f.routine = short_routine(rr.name);
+            f.routine = std::string(engine::short_name(rr.name));
             f.rule = "changed-value";
             if (ch.element) {
                 f.subject = engine::block_label(*ch.element) + " " +

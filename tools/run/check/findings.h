@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "allow_list.h"
-#include "result.h"
-#include "verdict.h"
+#include "run/check/allow_list.h"
+#include "engine/result.h"
+#include "run/check/verdict.h"
 
 namespace tobrix::check {
 

@@ -3,8 +3,8 @@
 //   ::error file=db/x.json,line=1,col=1,title=GM081 4 (asymmetric-molecule-electrolyte)::...
 // A finding that fails the check is an error, one that does not a warning, an allowed one a
 // notice; a case that could not be checked is an error at its first line.
-#include "check_format.h"
-#include "findings.h"
+#include "run/check/check_format.h"
+#include "run/check/findings.h"
 
 namespace tobrix::check {
 

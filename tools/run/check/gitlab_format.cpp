@@ -4,8 +4,8 @@
 // be checked is "critical".
 #include <nlohmann/json.hpp>
 
-#include "check_format.h"
-#include "findings.h"
+#include "run/check/check_format.h"
+#include "run/check/findings.h"
 
 namespace tobrix::check {
 

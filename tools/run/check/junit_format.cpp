@@ -5,9 +5,9 @@
 #include <iomanip>
 #include <sstream>
 
-#include "check_format.h"
-#include "findings.h"
-#include "xml_text.h"
+#include "run/check/check_format.h"
+#include "run/check/findings.h"
+#include "run/check/xml_text.h"
 
 namespace tobrix::check {
 

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "check_format.h"
-#include "engine.h"
-#include "findings.h"
+#include "run/check/check_format.h"
+#include "engine/engine.h"
+#include "run/check/findings.h"
 
 #ifndef TOBRIX_INFORMATION_URI
 #define TOBRIX_INFORMATION_URI "https://example.org/tobrix"

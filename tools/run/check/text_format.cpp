@@ -8,9 +8,9 @@
 #include <map>
 #include <sstream>
 
-#include "check_format.h"
-#include "findings.h"
-#include "report_text.h"
+#include "run/check/check_format.h"
+#include "run/check/findings.h"
+#include "run/report_text.h"
 
 namespace tobrix::check {
 
@@ -68,7 +68,7 @@ class TextFormat : public CheckFormat {
             findings_of(r.path, result, *options_.allow, options_.fail_on);
         std::string s = (fails ? marker() + " " : "") + r.path + ": ";
         for (std::size_t k = 0; k < r.routines.size(); ++k)
-            s += (k ? ", " : "") + short_routine(r.routines[k]);
+            s += (k ? ", " : "") + std::string(engine::short_name(r.routines[k]));
         s += ": ";
         s += r.warnings == 0 ? std::string("no warnings") : run::count_text(r.warnings, "warning");
         if (r.warnings > 0 && !options_.allow->empty())
