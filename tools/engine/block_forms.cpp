@@ -9,16 +9,15 @@
 
 namespace tobrix::engine {
 
-namespace {
-
-using namespace input;
-using ojson = nlohmann::ordered_json;
-
-// The key of word w of a record: "NRTL(3)" for a field, "2" for a coefficient or a word.
 std::string record_key(const BlockInfo& b, std::int64_t w) {
     const std::string k = std::to_string(w + 1);
     return traits(b.shape).part == Part::Field ? std::string(b.name) + "(" + k + ")" : k;
 }
+
+namespace {
+
+using namespace input;
+using ojson = nlohmann::ordered_json;
 
 // Where the molecule pairs of a packed block belong: the block of the first routine whose
 // molecule-pair warnings sit beside its electrolyte warnings on this block.

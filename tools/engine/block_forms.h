@@ -30,6 +30,10 @@
 
 namespace tobrix::engine {
 
+// The key of word w (from 0) of a record in an object: "NRTL(3)" for a field, "2" for a
+// coefficient or a word.
+std::string record_key(const BlockInfo& b, std::int64_t w);
+
 // The slot a block's named form goes under `key` ("GMELCN", "NRTL(3)", "GM18_PAIR_188").
 std::optional<std::int64_t> named_block_slot(std::string_view key);
 

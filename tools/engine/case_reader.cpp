@@ -19,12 +19,6 @@ namespace {
 
 using namespace input;
 
-constexpr std::string_view kTopFields[] = {
-    "title",    "description", "components", "data_sets", "marker", "tolerance", "mode",
-    "switches", "designated",  "delimiter",  "gate",      "blocks", "routines"};
-
-constexpr std::int64_t kMaxDataSets = 100000;
-
 std::string decimal(__int128 v) {
     std::string s;
     do {
@@ -138,7 +132,8 @@ class Parser {
   public:
     Case run(const json& root) {
         object(root, "$");
-        known_fields(root, "$", kTopFields);
+        known_fields(root, "$", kCaseFields);
+        if (root.contains("$schema")) text(root["$schema"], "$.$schema");
         if (root.contains("title")) c_.title = text(root["title"], "$.title");
         if (root.contains("description")) text(root["description"], "$.description");
         components(root);
@@ -188,8 +183,9 @@ class Parser {
             if (!list[x].contains("id")) fail(field(path, "id"), "missing");
             if (!list[x].contains("charge")) fail(field(path, "charge"), "missing");
             const std::string id = text(list[x]["id"], field(path, "id"));
-            if (id.empty() || id.size() > 8)
-                fail(field(path, "id"), "a component ID has 1 to 8 characters: " + in_quotes(id));
+            if (id.empty() || id.size() > kMaxIdLength)
+                fail(field(path, "id"), "a component ID has 1 to " + std::to_string(kMaxIdLength) +
+                                            " characters: " + in_quotes(id));
             for (char ch : id)
                 if (ch <= ' ' || ch > '~')
                     fail(field(path, "id"),
@@ -219,8 +215,10 @@ class Parser {
             const std::string path = field("$.switches", key);
             std::int64_t word = -1;
             const auto r = std::from_chars(key.data(), key.data() + key.size(), word);
-            if (r.ec != std::errc{} || r.ptr != key.data() + key.size() || word < 0 || word > 127)
-                fail(path, "a switch is a KEL_DBGOUT word number from 0 to 127");
+            if (r.ec != std::errc{} || r.ptr != key.data() + key.size() || word < 0 ||
+                word > kMaxSwitchWord)
+                fail(path, "a switch is a KEL_DBGOUT word number from 0 to " +
+                               std::to_string(kMaxSwitchWord));
             c_.switches[word] = integer(value, path);
         }
     }
@@ -236,7 +234,8 @@ class Parser {
         GatePolicy g{GatePolicy::Kind::Numbers, {}};
         for (std::size_t i = 0; i < j.size(); ++i) {
             const std::int64_t n = integer(j[i], at(path, i));
-            if (n < 1 || n > 8) fail(at(path, i), "a message number is 1 to 8");
+            if (n < 1 || n > kMessageNumbers)
+                fail(at(path, i), "a message number is 1 to " + std::to_string(kMessageNumbers));
             g.numbers.push_back(n);
         }
         return g;

@@ -17,6 +17,7 @@
 #include "run/case_file.h"
 #include "run/check/check_command.h"
 #include "run/command_line.h"
+#include "run/commands.h"
 #include "run/html/html_report.h"
 #include "run/html/page_file.h"
 #include "run/json_report.h"
@@ -59,9 +60,14 @@ std::string help_footer() {
          "--option: message\"); 3 the library cannot be loaded or lacks a routine the case\n"
          "names; 4 standard output cannot be written (a full disk, a\n"
          "closed pipe); 5 out of memory. An --html file that cannot be written is exit 2.\n\n"
-         "Case files, every block of every routine and the JSON document are described in\n"
-         "docs/case-format.md of the tobrix sources, the report in docs/tobrix-run.md.\n\n"
-         "tobrix-run check PATH... checks many cases at once: see tobrix-run check --help.";
+         "Case files and every block of every routine: man 5 tobrix-case; the tool: man 1\n"
+         "tobrix-run. The case format with the JSON document, the report and the check mode\n"
+         "are described in case-format.md, tobrix-run.md and check.md (installed in\n"
+         "share/doc/tobrix-run, in docs/ of the sources); the case schema is\n"
+         "share/tobrix/case.schema.json.\n\n"
+         "tobrix-run check PATH... checks many cases at once: see tobrix-run check --help.\n";
+    for (const run::Command& c : run::kCommands)
+        s += "tobrix-run " + std::string(c.name) + ": " + std::string(c.what) + ".\n";
     return s;
 }
 
@@ -70,6 +76,8 @@ constexpr int kOutOfMemory = 5;
 int run_main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "check")
         return tobrix::check::check_command(argc - 1, argv + 1, run::default_library_path);
+    for (const run::Command& c : run::kCommands)
+        if (argc > 1 && argv[1] == c.name) return c.main(argc - 1, argv + 1);
     CLI::App app{"Runs tobrix's routines on a case as the host would and reports what they did.",
                  "tobrix-run"};
     app.footer(help_footer());
