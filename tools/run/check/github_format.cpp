@@ -3,6 +3,7 @@
 //   ::error file=db/x.json,line=1,col=1,title=GM081 4 (asymmetric-molecule-electrolyte)::...
 // A finding that fails the check is an error, one that does not a warning, an allowed one a
 // notice; a case that could not be checked is an error at its first line.
+#include "engine/safe_text.h"
 #include "run/check/check_format.h"
 #include "run/check/findings.h"
 
@@ -14,7 +15,7 @@ namespace {
 // end the value too.
 std::string data_escaped(const std::string& text) {
     std::string s;
-    for (const char c : text) {
+    for (const char c : engine::escape_controls_in_lines(text)) {
         if (c == '%')
             s += "%25";
         else if (c == '\r')

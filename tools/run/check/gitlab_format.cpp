@@ -4,6 +4,7 @@
 // be checked is "critical".
 #include <nlohmann/json.hpp>
 
+#include "engine/safe_text.h"
 #include "run/check/check_format.h"
 #include "run/check/findings.h"
 
@@ -15,11 +16,11 @@ using json = nlohmann::ordered_json;
 
 json issue(const std::string& description, const std::string& check_name,
            const std::string& fingerprint, const char* severity, const SourceSpot& at) {
-    return {{"description", description},
+    return {{"description", engine::valid_utf8(description)},
             {"check_name", check_name},
             {"fingerprint", fingerprint},
             {"severity", severity},
-            {"location", {{"path", at.file}, {"lines", {{"begin", at.line}}}}}};
+            {"location", {{"path", engine::valid_utf8(at.file)}, {"lines", {{"begin", at.line}}}}}};
 }
 
 class GitlabFormat : public CheckFormat {

@@ -9,6 +9,7 @@
 
 #include "run/check/check_format.h"
 #include "engine/engine.h"
+#include "engine/safe_text.h"
 #include "run/check/findings.h"
 
 #ifndef TOBRIX_INFORMATION_URI
@@ -65,7 +66,7 @@ class SarifFormat : public CheckFormat {
             json j = {{"ruleId", f.rule},
                       {"ruleIndex", rule_index(f.rule)},
                       {"level", f.fails ? "error" : "warning"},
-                      {"message", {{"text", f.headline() + "."}}},
+                      {"message", {{"text", engine::valid_utf8(f.headline()) + "."}}},
                       {"locations", json::array({location(f.at)})},
                       {"partialFingerprints", {{"tobrixFinding/v1", f.fingerprint}}}};
             if (f.allowed_by)
@@ -108,7 +109,7 @@ class SarifFormat : public CheckFormat {
             json notes = json::array();
             for (const auto& [path, line] : t.failed_cases)
                 notes.push_back({{"level", options_.fail_on.errors ? "error" : "warning"},
-                                 {"message", {{"text", line}}},
+                                 {"message", {{"text", engine::valid_utf8(line)}}},
                                  {"locations", json::array({location({path, 1, 1})})}});
             invocation["toolExecutionNotifications"] = notes;
         }

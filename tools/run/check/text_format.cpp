@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/safe_text.h"
 #include "run/check/check_format.h"
 #include "run/check/findings.h"
 #include "run/report_text.h"
@@ -66,7 +67,7 @@ class TextFormat : public CheckFormat {
         if (options_.quiet && !fails) return "";
         const std::vector<Finding> findings =
             findings_of(r.path, result, *options_.allow, options_.fail_on);
-        std::string s = (fails ? marker() + " " : "") + r.path + ": ";
+        std::string s = (fails ? marker() + " " : "") + engine::escape_controls(r.path) + ": ";
         for (std::size_t k = 0; k < r.routines.size(); ++k)
             s += (k ? ", " : "") + std::string(engine::short_name(r.routines[k]));
         s += ": ";
@@ -90,8 +91,9 @@ class TextFormat : public CheckFormat {
     }
 
     std::string failed_part(const CaseReport& r) const override {
-        return (options_.fail_on.errors ? marker() + " " : "") + r.path + ": " +
-               outcome_name(r.outcome) + ": " + error_detail(r) + "\n";
+        return (options_.fail_on.errors ? marker() + " " : "") + engine::escape_controls(r.path) +
+               ": " + outcome_name(r.outcome) + ": " + engine::escape_controls(error_detail(r)) +
+               "\n";
     }
 
     std::string tail(const Totals& t) const override {
@@ -108,7 +110,7 @@ class TextFormat : public CheckFormat {
         out << ", " << run::count_text(t.values_changed, "value") << " changed\n";
         out << failing_line(t);
         if (!t.unused_allow_lines.empty()) {
-            out << options_.allow->source() << ": allowed nothing: line";
+            out << engine::escape_controls(options_.allow->source()) << ": allowed nothing: line";
             if (t.unused_allow_lines.size() > 1) out << "s";
             for (std::size_t k = 0; k < t.unused_allow_lines.size(); ++k)
                 out << (k ? ", " : " ") << t.unused_allow_lines[k];
@@ -131,10 +133,11 @@ class TextFormat : public CheckFormat {
         for (const Finding& f : findings) {
             if (!f.fails) continue;
             if (f.kind == Finding::Kind::Change && ++changes > kChangesListed) continue;
-            s += "  " + spot_text(f.at) + ": " + paint(f.head(), "1;33") + ": " + f.subject + ": " +
-                 f.summary;
+            s += "  " + engine::escape_controls(spot_text(f.at)) + ": " + paint(f.head(), "1;33") +
+                 ": " + f.subject + ": " + f.summary;
             if (f.kind == Finding::Kind::Warning)
-                s += "; allow: " + literal_glob(path) + ": " + f.allow_entry();
+                s += "; allow: " + engine::escape_controls(literal_glob(path)) + ": " +
+                     f.allow_entry();
             s += "\n";
         }
         if (changes > kChangesListed)
