@@ -91,7 +91,7 @@ def test_values_without_a_json_form_are_refused_with_their_path():
         tobrix.Case.from_dict({"components": [], "routines": [], "switches": {1.5: 1}})
     with pytest.raises(tobrix.CaseError, match=r"^<case>: \$\.title: text that is not valid"):
         tobrix.Case({"H2O": 0}, ["VAQ003"], title="\udcff")
-    with pytest.raises(tobrix.CaseError, match=r"^<json>: malformed JSON"):
+    with pytest.raises(tobrix.CaseError, match=r"^<json>:1:2: malformed JSON"):
         tobrix.Case.from_json("{")
 
 

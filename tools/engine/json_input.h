@@ -9,13 +9,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/source_location.h"
+
 namespace tobrix::engine::input {
 
 using json = nlohmann::json;
 
-// Thrown inside the reader; read_case adds the source.
+// Thrown inside the reader; read_case adds the source, and the location of the value at `path`
+// when `where` is unknown.
 struct Refusal {
     std::string path, what;
+    SourceLocation where{};
 };
 
 [[noreturn]] inline void fail(const std::string& path, const std::string& what) {

@@ -61,8 +61,9 @@ class Case {
         c.source_ = std::move(source);
         return c;
     }
-    static Case from_doc(json doc, std::string source, const engine::ReadOptions& options = {}) {
+    static Case from_doc(json doc, std::string source, engine::ReadOptions options = {}) {
         Case c;
+        options.locate = false; // the text is the module's own rendering of Python values
         c.parsed_ =
             std::make_shared<const engine::Case>(engine::read_case(doc.dump(), source, options));
         c.doc_ = std::move(doc);
@@ -208,8 +209,9 @@ PYBIND11_MODULE(_tobrix, m) {
     static py::exception<engine::BadInput> case_error(m, "CaseError", PyExc_ValueError);
     static py::exception<engine::LoadFailure> library_error(m, "LibraryError", PyExc_OSError);
     case_error.doc() =
-        "A case that cannot be run. str() is tobrix-run's one line: source, JSON path, what is "
-        "wrong; the parts are in .source, .path and .problem.";
+        "A case that cannot be run. str() is tobrix-run's one line: source (with the line and "
+        "column in it, when known), JSON path, what is wrong; the parts are in .source, .line, "
+        ".column (0 when unknown), .path and .problem.";
     library_error.doc() = "libtobrix.so cannot be loaded, or lacks a routine the case names.";
     py::register_exception_translator([](std::exception_ptr p) {
         try {
@@ -217,6 +219,8 @@ PYBIND11_MODULE(_tobrix, m) {
         } catch (const engine::BadInput& e) {
             py::object error = py::reinterpret_borrow<py::object>(case_error)(e.what());
             error.attr("source") = e.source();
+            error.attr("line") = e.where().line;
+            error.attr("column") = e.where().column;
             error.attr("path") = e.path();
             error.attr("problem") = e.problem();
             PyErr_SetObject(case_error.ptr(), error.ptr());
