@@ -36,7 +36,7 @@ bool avx2_usable(const CpuWords& words) noexcept {
 
 bool cpu_has_avx2() noexcept {
 #if defined(__x86_64__)
-    CpuWords words{__get_cpuid_max(0, nullptr), 0, 0, 0};
+    CpuWords words{static_cast<unsigned>(__get_cpuid_max(0, nullptr)), 0, 0, 0};
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (words.max_leaf >= 1) {
         __cpuid(1, a, b, c, d);
