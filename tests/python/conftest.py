@@ -57,3 +57,7 @@ def without_locations(doc):
             return out
         return [strip(x) for x in v] if isinstance(v, list) else v
     return strip(json.loads(doc) if isinstance(doc, str) else doc)
+
+def components(*pairs):
+    """The components list of a case file from (ID, charge) pairs."""
+    return [{"id": i, "charge": q} for i, q in pairs]

@@ -42,6 +42,10 @@ std::string record_key(const BlockInfo& b, std::int64_t w);
 // The slot a block's named form goes under `key` ("GMELCN", "NRTL(3)", "GM18_PAIR_188").
 std::optional<std::int64_t> named_block_slot(std::string_view key);
 
+// Whether the named form under `key` takes one N x N matrix per data set (GMELCM-shaped blocks
+// and NRTL(3)).
+bool takes_matrices(std::string_view key);
+
 // Where the words a block reader sets were typed: `doc` is the document `j` lies in (nullptr: the
 // locations are not wanted), `words` is sized like the block.
 struct TypedSink {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <set>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -78,6 +79,7 @@ class Parser {
         std::vector<std::string> ids;
         if (list.size() > static_cast<std::size_t>(emu::kStoreWords))
             fail("$.components", "more components than the emulator's store can hold");
+        std::unordered_map<std::string, std::size_t> first_at; // where each ID was first given
         for (std::size_t x = 0; x < list.size(); ++x) {
             const std::string path = at("$.components", x);
             object(list[x], path);
@@ -93,10 +95,9 @@ class Parser {
                     fail(field(path, "id"),
                          "a component ID holds printable characters and no blanks: " +
                              in_quotes(id));
-            for (std::size_t y = 0; y < x; ++y)
-                if (c_.components[y].id == id)
-                    fail(field(path, "id"), "duplicate component ID " + in_quotes(id) +
-                                                " (also at " + at("$.components", y) + ")");
+            if (const auto [seen, fresh] = first_at.emplace(id, x); !fresh)
+                fail(field(path, "id"), "duplicate component ID " + in_quotes(id) + " (also at " +
+                                            at("$.components", seen->second) + ")");
             const double charge = number(list[x]["charge"], field(path, "charge"));
             c_.components.push_back({id, charge, where(list[x]), where(list[x]["charge"])});
             ids.push_back(id);
@@ -218,7 +219,7 @@ class Parser {
         std::set<std::int64_t> slots = used_slots();
         // A block no routine reads would change nothing: the user meant something else.
         for (const auto& [slot, key] : given)
-            if (!keep_unused_ && !slots.count(slot))
+            if (!slots.count(slot))
                 fail(field("$.blocks", key),
                      block_name(*find_block(slot)) +
                          " is read by none of the routines named (they use " + used_block_names() +
@@ -266,8 +267,7 @@ class Parser {
   public:
     // `doc` gives the locations of the values; nullptr leaves them unknown.
     Parser(const ReadOptions& options, const LocatedJson* doc)
-        : limit_(options.store_limit > 0 ? options.store_limit : store_limit()),
-          keep_unused_(options.keep_unused_blocks), doc_(doc) {}
+        : limit_(options.store_limit > 0 ? options.store_limit : store_limit()), doc_(doc) {}
 
   private:
     SourceLocation where(const json& j) const { return doc_ ? doc_->where(j) : SourceLocation{}; }
@@ -275,7 +275,6 @@ class Parser {
     Case c_;
     std::vector<double> charges_;
     __int128 limit_;
-    bool keep_unused_;
     const LocatedJson* doc_;
 };
 

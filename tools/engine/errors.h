@@ -6,30 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/safe_text.h"
 #include "engine/source_location.h"
 
 namespace tobrix::engine {
-
-// Control characters written as escapes (\n, \t, \x01), so that text from a case never reaches a
-// terminal raw.
-inline std::string escape_controls(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string s;
-    for (const char ch : text) {
-        const auto u = static_cast<unsigned char>(ch);
-        if (ch == '\n')
-            s += "\\n";
-        else if (ch == '\t')
-            s += "\\t";
-        else if (ch == '\r')
-            s += "\\r";
-        else if (u < 0x20 || u == 0x7f)
-            s += std::string("\\x") + kHex[u >> 4] + kHex[u & 15];
-        else
-            s += ch;
-    }
-    return s;
-}
 
 // Input that cannot be run: a case file, a gate policy, an option. what() is the whole line,
 // "SOURCE:LINE:COLUMN: PATH: WHAT" when the place in the file is known, the form editors and CI

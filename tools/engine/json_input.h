@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/safe_text.h"
+
 #include "engine/source_location.h"
 
 namespace tobrix::engine::input {
@@ -26,8 +28,9 @@ struct Refusal {
     throw Refusal{path, what};
 }
 
+// A token quoted in a message: a short excerpt, so that the message stays one short line.
 inline std::string in_quotes(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    return "\"" + engine::excerpt(s) + "\"";
 }
 
 inline std::string at(const std::string& path, std::size_t i) {
