@@ -85,7 +85,8 @@ std::string seconds_text(double s) {
 // names one (a page that cannot be written ends the child with the line saying why).
 std::string check_one(const std::string& path, const engine::Library& library,
                       const engine::RunOptions& options, const AllowList& allow,
-                      const CheckFormat& format, int page_dir, const std::string& page) {
+                      const CheckFormat& format, int page_dir, const std::string& page,
+                      std::size_t case_limit) {
     const auto start = std::chrono::steady_clock::now();
     CaseReport report;
     report.path = path;
@@ -93,7 +94,7 @@ std::string check_one(const std::string& path, const engine::Library& library,
     try {
         std::string text;
         try {
-            text = run::read_case_file(path);
+            text = run::read_case_file(path, case_limit);
         } catch (const engine::BadInput& e) {
             report.outcome = Outcome::Unreadable;
             throw;
@@ -172,6 +173,7 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
                  "them in one document with an exit code for CI.",
                  "tobrix-run check"};
     std::vector<std::string> paths, fail_on_names{"warnings"};
+    std::string max_case_size;
     std::string format_name = "text", rows = "warnings", allow_path, library_path, gate, html_dir;
     std::size_t jobs = cores();
     double timeout = 60;
@@ -199,6 +201,8 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
                    "allow file: expected warnings, one a line (routine, message number, pair)");
     app.add_option("--library", library_path, "libtobrix.so to load (default: next to tobrix-run)");
     app.add_option("--gate", gate, "message gate policy for every case: yes, no, or numbers");
+    app.add_option("--max-case-size", max_case_size,
+                   "the largest case file read, in MiB (default 256)");
     app.add_option("--html", html_dir,
                    "also write an HTML page for every case that runs, and index.html, into this "
                    "directory");
@@ -219,10 +223,12 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     AllowList allow;
     engine::RunOptions options;
     FailOn fail_on;
+    std::size_t case_limit = run::kMaxCaseBytes;
     try {
         fail_on = parse_fail_on(fail_on_names);
         if (!allow_path.empty()) allow = AllowList::read(allow_path);
         if (!gate.empty()) options.gate = engine::parse_gate(gate);
+        if (!max_case_size.empty()) case_limit = run::parse_case_size(max_case_size);
     } catch (const engine::BadInput& e) {
         return usage_error(e.what());
     }
@@ -299,7 +305,7 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
             to_run.size(), {jobs, timeout, 0.5, &interrupted},
             [&](std::size_t i) {
                 return check_one(cases[to_run[i]].path, *library, options, allow, *format,
-                                 page_dir.get(), page_dir ? pages[to_run[i]] : "");
+                                 page_dir.get(), page_dir ? pages[to_run[i]] : "", case_limit);
             },
             [&](Finished&& f) {
                 const std::size_t k = to_run[f.index];
