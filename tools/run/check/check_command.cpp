@@ -72,7 +72,7 @@ class InterruptsCaught {
 std::size_t most_workers() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
-    return limit.rlim_cur > 64 ? static_cast<std::size_t>((limit.rlim_cur - 32) / 2) : 1;
+    return limit.rlim_cur > 34 ? static_cast<std::size_t>((limit.rlim_cur - 32) / 2) : 1;
 }
 
 std::string seconds_text(double s) {
@@ -107,10 +107,11 @@ std::string check_one(const std::string& path, const engine::Library& library,
         part = format.part(report, result);
         if (!page.empty()) {
             const std::string failed = run::write_file_at(page_dir, page, run::html_page(result));
+            // Reported as the case's own failure: the run is fine, its page is lost.
             if (!failed.empty()) {
-                std::cerr << "tobrix-run check: --html " << page << ": cannot write: " << failed
-                          << "\n";
-                throw std::runtime_error(failed);
+                report.outcome = Outcome::Crashed;
+                report.error = path + ": cannot write its page " + page + ": " + failed;
+                return encode(report, "");
             }
         }
     } catch (const engine::BadInput& e) {
