@@ -278,7 +278,7 @@ def bounded_reads(tmp):
 
 def endless_stream(tmp):
     with open("/dev/zero", "rb") as zero:
-        r = run(["-"], tmp, stdin=zero, memory=1 << 30)
+        r = run(["-"], tmp, stdin=zero, memory=1600 << 20)
     check("standard input from /dev/zero", r.returncode == 2 and r.stderr.decode() ==
           "tobrix-run: standard input: cannot read the case file: larger than 256 MiB, the most "
           "a case may have (--max-case-size raises it)\n", r.stderr)
