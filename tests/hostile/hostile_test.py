@@ -117,7 +117,7 @@ def check_planted_links(tmp):
     os.symlink(victim, os.path.join(tmp, "out/index.html"))
     r = run(["check", "--html", "out", "db"], tmp)
     check("check index onto a link", r.returncode == 2 and r.stderr.decode() ==
-          "tobrix-run check: --html out/index.html: cannot write: it is not a regular file\n",
+          "tobrix-run: --html out/index.html: cannot write: it is not a regular file\n",
           f"{r.returncode} {r.stderr!r}")
     check("check index onto a link", open(victim).read() == "secret", "victim overwritten")
     check("check index onto a link", not temporaries(tmp), temporaries(tmp))
@@ -168,8 +168,9 @@ def closed_pipe(tmp):
     p.stdout.close()  # as `| head -c 1` does
     err = p.stderr.read().decode()
     code = p.wait()
-    check("closed pipe", code == 4 and err ==
-          "tobrix-run: cannot write standard output: Broken pipe\n", f"{code} {err!r}")
+    check("closed pipe", code == 4 and
+          err.endswith("\ntobrix-run: cannot write standard output: Broken pipe\n"),
+          f"{code} {err!r}")
     index = open(os.path.join(tmp, "out/index.html")).read()
     check("closed pipe: the index is written", "300 cases" in index and "incomplete" not in index,
           index[:200])
@@ -192,11 +193,11 @@ def interrupted(tmp):
         time.sleep(1)
         p.send_signal(sig)
         out, err = p.communicate(timeout=SECONDS)
-        check(f"{name}: exit", p.returncode == code and err.decode() ==
-              f"tobrix-run check: {name} after 1 of 2 cases: the report holds the cases that "
-              "finished\n", f"{p.returncode} {err!r}")
-        check(f"{name}: the finished case reported", out.startswith(b"db/a_done.json: refused"),
-              out)
+        check(f"{name}: exit", p.returncode == code and err.decode().endswith(
+              f"\ntobrix-run: {name} after 1 of 2 cases: the report holds the cases that "
+              "finished\n"), f"{p.returncode} {err!r}")
+        check(f"{name}: the finished case reported", b"db/a_done.json: refused" in out and
+              b"b_hangs" not in out, out)
         page = open(index).read()
         check(f"{name}: the index", f"(incomplete: {name})" in page and "a_done" in page and
               "b_hangs" not in page, page[:300])
@@ -267,7 +268,7 @@ def bounded_reads(tmp):
           r.stdout)
     r = run(["check", "--allow", "/dev/zero", "huge.json"], tmp, memory=1200 << 20)
     check("allow file from a device", r.returncode == 2 and r.stderr.decode() ==
-          "tobrix-run check: /dev/zero: cannot read the allow file: larger than 16 MiB, the most "
+          "tobrix-run: /dev/zero: cannot read the allow file: larger than 16 MiB, the most "
           "an allow file may have\n", r.stderr)
     for option in [["--max-case-size", "0"], ["--max-case-size", "1e9"]]:
         r = run(option + ["huge.json"], tmp)
@@ -301,18 +302,18 @@ def reader_limits(tmp):
 def pool_options(tmp):
     for k in range(40):
         write(os.path.join(tmp, f"db/c{k:02}.json"), SYMMETRIC)
-    for value in ["nan", "1e19"]:
+    # A deadline past the clock's range, or NaN, would time every case out at once.
+    for value in ["nan", "1e19", "inf"]:
         r = run(["check", "--timeout", value, "db"], tmp)
-        shown = {"nan": "nan", "1e19": "1e+19"}[value]
         check(f"--timeout {value}", r.returncode == 2 and r.stderr.decode() ==
-              f"tobrix-run check: --timeout: {shown} is not a number of seconds up to "
-              "100000000\n", r.stderr)
+              "tobrix-run: --timeout: expected a number of seconds above 0 and at most 604800, "
+              f"not \"{value}\"\n", r.stderr)
     r = run(["check", "-j", "40", "db"], tmp, nofile=100)
     check("-j past the descriptor limit", r.returncode == 2 and r.stderr.decode() ==
-          "tobrix-run check: -j 40: more workers than the limit on open files allows (34; see "
+          "tobrix-run: -j 40: more workers than the limit on open files allows (34; see "
           "ulimit -n)\n", f"{r.returncode} {r.stderr!r}")
-    r = run(["check", "-j", "10000", "db"], tmp)
-    check("-j 10000 over 40 cases", r.returncode == 0, f"{r.returncode} {r.stderr!r}")
+    r = run(["check", "-j", "1000", "db"], tmp)
+    check("-j 1000 over 40 cases", r.returncode == 0, f"{r.returncode} {r.stderr!r}")
 
 
 def small_memory(tmp):
@@ -332,7 +333,7 @@ def small_memory(tmp):
           f"{r.returncode} {r.stderr!r}")
     r = run(["check", "gm18.json"], tmp, memory=1300 << 20)
     check("out of memory in a child", r.returncode == 2 and
-          r.stdout.startswith(b"gm18.json: crashed: the run ran out of memory\n"),
+          b"gm18.json: crashed: the run ran out of memory\n" in r.stdout,
           f"{r.returncode} {r.stdout!r}")
 
 

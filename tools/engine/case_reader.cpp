@@ -218,7 +218,7 @@ class Parser {
         std::set<std::int64_t> slots = used_slots();
         // A block no routine reads would change nothing: the user meant something else.
         for (const auto& [slot, key] : given)
-            if (!keep_unused_ && !slots.count(slot))
+            if (!slots.count(slot))
                 fail(field("$.blocks", key),
                      block_name(*find_block(slot)) +
                          " is read by none of the routines named (they use " + used_block_names() +
@@ -260,14 +260,12 @@ class Parser {
 
   public:
     explicit Parser(const ReadOptions& options)
-        : limit_(options.store_limit > 0 ? options.store_limit : store_limit()),
-          keep_unused_(options.keep_unused_blocks) {}
+        : limit_(options.store_limit > 0 ? options.store_limit : store_limit()) {}
 
   private:
     Case c_;
     std::vector<double> charges_;
     __int128 limit_;
-    bool keep_unused_;
 };
 
 } // namespace

@@ -26,14 +26,16 @@ std::string too_large(std::size_t limit, const char* what) {
                       : std::string("an ") + what + " may have");
 }
 
-// Reads to the end, refusing past `limit`; "" or why it failed.
-std::string read_all(int fd, std::size_t limit, std::string& text, const char* what) {
+// Reads to the end, refusing past `limit`; "" or why it failed, with its errno in `error`.
+std::string read_all(int fd, std::size_t limit, std::string& text, const char* what, int& error) {
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::string("cannot read the ") + what + ": " + std::strerror(errno);
+        error = errno;
+        if (n < 0) return std::string("cannot read the ") + what + ": " + std::strerror(error);
         if (n == 0) return "";
+        error = EFBIG;
         if (text.size() + static_cast<std::size_t>(n) > limit) return too_large(limit, what);
         text.append(buffer, static_cast<std::size_t>(n));
     }
@@ -42,26 +44,34 @@ std::string read_all(int fd, std::size_t limit, std::string& text, const char* w
 } // namespace
 
 std::string read_case_file(const std::string& path, std::size_t limit, const char* what) {
-    const auto fail = [&](const std::string& why) { throw engine::BadInput(path, "", why); };
+    const auto fail = [&](const std::string& why, int error) {
+        throw UnreadableCaseFile(path, why, error);
+    };
+    const auto failed = [&] {
+        const int error = errno;
+        fail(std::string("cannot read the ") + what + ": " + std::strerror(error), error);
+    };
     const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) fail(std::string("cannot read the ") + what + ": " + std::strerror(errno));
+    if (!fd) failed();
     struct stat st;
-    if (fstat(fd.get(), &st) != 0)
-        fail(std::string("cannot read the ") + what + ": " + std::strerror(errno));
-    if (S_ISDIR(st.st_mode)) fail(std::string("cannot read the ") + what + ": it is a directory");
+    if (fstat(fd.get(), &st) != 0) failed();
+    if (S_ISDIR(st.st_mode)) fail(std::string("cannot read the ") + what + ": it is a directory", 0);
     std::string text;
     if (S_ISREG(st.st_mode)) {
-        if (static_cast<std::size_t>(st.st_size) > limit) fail(too_large(limit, what));
+        if (static_cast<std::size_t>(st.st_size) > limit) fail(too_large(limit, what), EFBIG);
         text.reserve(static_cast<std::size_t>(st.st_size));
     }
-    if (const std::string why = read_all(fd.get(), limit, text, what); !why.empty()) fail(why);
+    int error = 0;
+    if (const std::string why = read_all(fd.get(), limit, text, what, error); !why.empty())
+        fail(why, error);
     return text;
 }
 
 std::string read_case_stream(int fd, const std::string& source, std::size_t limit) {
     std::string text;
-    if (const std::string why = read_all(fd, limit, text, "case file"); !why.empty())
-        throw engine::BadInput(source, "", why);
+    int error = 0;
+    if (const std::string why = read_all(fd, limit, text, "case file", error); !why.empty())
+        throw UnreadableCaseFile(source, why, error);
     return text;
 }
 

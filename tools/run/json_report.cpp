@@ -9,19 +9,17 @@
 
 namespace tobrix::run {
 
-namespace {
-
-using json = nlohmann::ordered_json;
-using namespace engine;
-
-// null for the marker; "nan", "inf", "-inf" for what JSON has no number for (the case reader
-// reads all of these back).
-json value_json(const Value& v) {
+nlohmann::ordered_json value_json(const engine::Value& v) {
     if (!v) return nullptr;
     if (std::isnan(*v)) return "nan";
     if (std::isinf(*v)) return *v > 0 ? "inf" : "-inf";
     return *v;
 }
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using namespace engine;
 
 json sides_json(const std::vector<Side>& sides) {
     json j = json::array();
