@@ -168,7 +168,7 @@ class Importer {
     }
 
     void add_component(const CsvTable* t, const SourceLocation& at, const std::string& id,
-                       double charge) {
+                       const ojson& charge) {
         if (ids_.count(id)) {
             if (t) fail(*t, at, "component " + quoted(id) + " is given twice");
             return;
@@ -188,8 +188,14 @@ class Importer {
             const auto v = cell_value(t, charge);
             if (!v || !v->is_number())
                 fail(t, charge.at, "expected the component's charge, a number");
+            // A whole charge is written as the integer it is.
+            const std::string text = unneutralised(charge.text);
+            std::int64_t whole = 0;
+            const auto parsed = std::from_chars(text.data(), text.data() + text.size(), whole);
+            const bool integer =
+                parsed.ec == std::errc{} && parsed.ptr == text.data() + text.size();
             add_component(&t, row.fields[0].at, unneutralised(row.fields[0].text),
-                          v->get<double>());
+                          integer ? ojson(whole) : *v);
         }
     }
 
@@ -379,6 +385,13 @@ class Importer {
         return record;
     }
 
+    static std::int64_t slot_of(const std::string& key) {
+        if (auto slot = engine::named_block_slot(key)) return *slot;
+        std::int64_t slot = -1;
+        std::from_chars(key.data(), key.data() + key.size(), slot);
+        return slot;
+    }
+
     static bool every_set(const ElementAcc& el) {
         for (const auto& [part, sets] : el.parts)
             if (!sets.count(0)) return false;
@@ -404,7 +417,15 @@ class Importer {
         if (options_.title) result["title"] = *options_.title;
         result["components"] = have_components_ ? components_ : c["components"];
         if (sets != 1 || c.contains("data_sets")) result["data_sets"] = sets;
-        ojson blocks = c.contains("blocks") ? c["blocks"] : ojson::object();
+        // The base's blocks, less those the tables give (under any name or slot).
+        ojson blocks = ojson::object();
+        if (c.contains("blocks") && c["blocks"].is_object())
+            for (auto& [key, v] : c["blocks"].items()) {
+                bool replaced = false;
+                for (const auto& [k, acc] : blocks_)
+                    replaced = replaced || slot_of(key) == acc.block->slot;
+                if (!replaced) blocks[key] = v;
+            }
         for (auto& [key, acc] : blocks_) {
             const bool per_component = engine::traits(acc.block->shape).keyed == Keyed::Component;
             if (per_component) {
