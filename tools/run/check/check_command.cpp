@@ -253,6 +253,7 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
                    "what fails the check (exit 1): warnings, changes, refused or never; several "
                    "joined by commas")
         ->delimiter(',')
+        ->allow_extra_args(false)
         ->capture_default_str();
     app.add_option("--allow", allow_path,
                    "allow file: expected warnings, one a line ([glob:] routine, message number, "
