@@ -13,8 +13,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "builtin_case.h"
 #include "engine/engine.h"
+#include "run/builtin_case.h"
 #include "run/case_file.h"
 #include "run/check/check_command.h"
 #include "run/command_line.h"
