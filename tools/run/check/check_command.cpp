@@ -47,7 +47,7 @@ constexpr const char* kExitCodes =
     "the run. Errors are one line on stderr: \"tobrix-run: FILE:LINE:COL: message\" or\n"
     "\"tobrix-run: --option: message\".\n\n"
     "The formats, the allow file and the CI set-ups are described in the tobrix sources'\n"
-    "docs/check.md and docs/ci.md.";
+    "check.md and ci.md (installed in share/doc/tobrix-run, in docs/ of the sources).";
 
 // Pairs each --format with the --output after it; a --format without one is the console's.
 // Throws engine::BadInput.
@@ -254,6 +254,7 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
                    "what fails the check (exit 1): warnings, changes, refused or never; several "
                    "joined by commas")
         ->delimiter(',')
+        ->allow_extra_args(false)
         ->capture_default_str();
     app.add_option("--allow", allow_path,
                    "allow file: expected warnings, one a line ([glob:] routine, message number, "
