@@ -1,5 +1,6 @@
 #include "run/check/findings.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <map>
 
@@ -50,6 +51,26 @@ std::string fingerprint_of(std::string_view identity) {
                   static_cast<unsigned long long>(fnv1a(identity, 0xcbf29ce484222325ULL)),
                   static_cast<unsigned long long>(fnv1a(identity, 0x84222325cbf29ce4ULL)));
     return hex;
+}
+
+std::string error_message(const CaseReport& r) {
+    const std::string detail = error_detail(r);
+    const SourceSpot at = error_spot(r);
+    const std::string spot = std::to_string(at.line) + ":" + std::to_string(at.column) + ": ";
+    return detail.rfind(spot, 0) == 0 ? detail.substr(spot.size()) : detail;
+}
+
+SourceSpot error_spot(const CaseReport& r) {
+    SourceSpot at{r.path, 1, 1};
+    const std::string detail = error_detail(r);
+    std::int64_t line = 0, column = 0;
+    int used = 0;
+    if (std::sscanf(detail.c_str(), "%" SCNd64 ":%" SCNd64 ": %n", &line, &column, &used) == 2 &&
+        used > 0 && line > 0 && column > 0) {
+        at.line = line;
+        at.column = column;
+    }
+    return at;
 }
 
 std::string spot_text(const SourceSpot& s) {

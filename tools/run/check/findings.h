@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run/check/allow_list.h"
+#include "run/check/case_report.h"
 #include "engine/result.h"
 #include "run/check/verdict.h"
 
@@ -21,6 +22,12 @@ struct SourceSpot {
 };
 // "db/x.json:12:7".
 std::string spot_text(const SourceSpot& s);
+
+// Where the error of a case that could not be checked is: its line and column when the error
+// names them ("PATH:LINE:COL: ..."), else the file's start.
+SourceSpot error_spot(const CaseReport& r);
+// The error without the path, line and column that error_spot() gives.
+std::string error_message(const CaseReport& r);
 
 struct Finding {
     enum class Kind { Warning, Change } kind = Kind::Warning;

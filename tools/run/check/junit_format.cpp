@@ -75,7 +75,7 @@ class JunitFormat : public CheckFormat {
     }
 
     std::string failed_part(const CaseReport& r) const override {
-        return open_case(r, 1) + "      <error type=\"" + outcome_name(r.outcome) +
+        return open_case(r, error_spot(r).line) + "      <error type=\"" + outcome_name(r.outcome) +
                "\" message=\"" + xml_attribute(error_detail(r)) + "\">" + xml_text(r.error) +
                "</error>\n" + "    </testcase>\n";
     }

@@ -107,10 +107,10 @@ class SarifFormat : public CheckFormat {
         json invocation = {{"executionSuccessful", !(options_.fail_on.errors && t.errors() > 0)}};
         if (!t.failed_cases.empty()) {
             json notes = json::array();
-            for (const auto& [path, line] : t.failed_cases)
+            for (const CaseReport& r : t.failed_cases)
                 notes.push_back({{"level", options_.fail_on.errors ? "error" : "warning"},
-                                 {"message", {{"text", engine::valid_utf8(line)}}},
-                                 {"locations", json::array({location({path, 1, 1})})}});
+                                 {"message", {{"text", engine::valid_utf8(r.error)}}},
+                                 {"locations", json::array({location(error_spot(r))})}});
             invocation["toolExecutionNotifications"] = notes;
         }
         return "\n],\n\"invocations\": [" + dumped(invocation) +
