@@ -224,7 +224,8 @@ class Reader {
     }
 
     void entries(const json& j, const std::string& path, const char* selector) {
-        const std::string_view fields[] = {selector, "value", "values"};
+        // "source": where the entry's values came from, text for the reader of the case.
+        const std::string_view fields[] = {selector, "value", "values", "source"};
         array(j, path);
         const bool triple = traits(b_.shape).keyed == Keyed::Triple;
         std::map<std::int64_t, std::string> seen;
@@ -233,8 +234,9 @@ class Reader {
             object(j[i], ep);
             for (const auto& [key, v] : j[i].items())
                 if (std::find(std::begin(fields), std::end(fields), key) == std::end(fields))
-                    fail(field(ep, key),
-                         "unknown field (known: " + std::string(selector) + ", value, values)");
+                    fail(field(ep, key), "unknown field (known: " + std::string(selector) +
+                                             ", value, values, source)");
+            if (j[i].contains("source")) text(j[i]["source"], field(ep, "source"));
             const std::string sp = field(ep, selector);
             if (!j[i].contains(selector)) fail(sp, "missing");
             const std::int64_t e = entry_element(j[i][selector], sp, triple);
