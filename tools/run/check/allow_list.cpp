@@ -10,7 +10,7 @@
 #include "engine/catalogue.h"
 #include "engine/errors.h"
 #include "run/case_file.h"
-#include "run/suggest.h"
+#include "engine/suggest.h"
 
 namespace tobrix::check {
 
@@ -91,7 +91,7 @@ AllowList AllowList::parse(std::string_view text, const std::string& source) {
         if (!r || r->warnings.empty())
             fail(routine.column, (r ? "\"" + routine.text + "\" issues no warnings"
                                     : "unknown routine \"" + routine.text + "\"") +
-                                     run::did_you_mean(routine.text, routine_names()));
+                                     engine::did_you_mean(routine.text, routine_names()));
         e.routine = std::string(r->name);
         if (words.size() < 2)
             fail(routine.column + routine.text.size(),
@@ -190,7 +190,7 @@ std::vector<std::string> AllowList::unknown_components(
                           (e.glob.empty() ? "any case checked"
                                           : "any case checked that " +
                                                 engine::escape_controls(e.glob) + " matches") +
-                          run::did_you_mean(n.id, {known.begin(), known.end()}));
+                          engine::did_you_mean(n.id, {known.begin(), known.end()}));
         }
     }
     return out;
