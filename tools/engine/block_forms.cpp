@@ -47,6 +47,9 @@ class Reader {
           words_(words), view_(find_view(key)), k_(view_ ? 1 : traits(b.shape).words),
           per_set_(set_words(b, counts)) {}
 
+    // Records, for each word an entry with a "source" sets, that source.
+    void keep_sources(std::map<std::int64_t, std::string>* sources) { sources_ = sources; }
+
     void flat(const json& j, const std::string& path) {
         array_of(j, path, static_cast<std::int64_t>(words_.size()), "word", "words");
         for (std::size_t e = 0; e < words_.size(); ++e)
@@ -79,6 +82,7 @@ class Reader {
 
     void set(std::int64_t e, const json& j, const std::string& path) {
         words_[static_cast<std::size_t>(e)] = value(j, path, start_value(b_, e, marker_));
+        if (sources_ && source_) (*sources_)[e] = *source_;
     }
 
     // The content of one element whose first word is element e: a value, or a record.
@@ -235,7 +239,9 @@ class Reader {
                 if (std::find(std::begin(fields), std::end(fields), key) == std::end(fields))
                     fail(field(ep, key), "unknown field (known: " + std::string(selector) +
                                              ", value, values, source)");
-            if (j[i].contains("source")) text(j[i]["source"], field(ep, "source"));
+            std::string source;
+            if (j[i].contains("source")) source = text(j[i]["source"], field(ep, "source"));
+            source_ = source.empty() ? nullptr : &source;
             const std::string sp = field(ep, selector);
             if (!j[i].contains(selector)) fail(sp, "missing");
             const std::int64_t e = entry_element(j[i][selector], sp, triple);
@@ -254,6 +260,7 @@ class Reader {
                 for (std::int64_t s = 0; s < c_.s; ++s)
                     content(j[i]["values"][s], at(vp, s), s * per_set_ + e);
             }
+            source_ = nullptr;
         }
     }
 
@@ -265,6 +272,10 @@ class Reader {
     double marker_;
     std::vector<double>& words_;
     const BlockView* view_; // the case gives one field of the block
+    // Where the words an entry sets go with its source, while that entry is read.
+    std::map<std::int64_t, std::string>* sources_ = nullptr;
+    const std::string* source_ = nullptr;
+
     std::int64_t k_, per_set_;
 };
 
@@ -385,9 +396,12 @@ bool takes_matrices(std::string_view key) {
 
 void read_named_block(std::string_view key, const json& j, const std::string& path,
                       const Counts& counts, const Names& names, const std::vector<double>& charges,
-                      double marker, std::vector<double>& words) {
+                      double marker, std::vector<double>& words,
+                      std::map<std::int64_t, std::string>* sources) {
     const BlockInfo& b = *find_block(*named_block_slot(key));
-    Reader(key, b, counts, names, charges, marker, words).run(j, path);
+    Reader reader(key, b, counts, names, charges, marker, words);
+    reader.keep_sources(sources);
+    reader.run(j, path);
 }
 
 void read_flat_block(const BlockInfo& b, const json& j, const std::string& path, double marker,

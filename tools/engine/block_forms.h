@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,10 +43,12 @@ std::optional<std::int64_t> named_block_slot(std::string_view key);
 bool takes_matrices(std::string_view key);
 
 // Reads the named form `j` (at JSON path `path`) of the block under `key` into `words`, which
-// hold the block's starting values. Throws the reader's refusal (see json_input.h).
+// hold the block's starting values; `sources`, when given, gets the "source" of each word an
+// entry with one sets. Throws the reader's refusal (see json_input.h).
 void read_named_block(std::string_view key, const nlohmann::json& j, const std::string& path,
                       const Counts& counts, const Names& names, const std::vector<double>& charges,
-                      double marker, std::vector<double>& words);
+                      double marker, std::vector<double>& words,
+                      std::map<std::int64_t, std::string>* sources = nullptr);
 
 // Reads the slot form `j` of block `b`: every word in store order.
 void read_flat_block(const BlockInfo& b, const nlohmann::json& j, const std::string& path,

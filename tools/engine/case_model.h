@@ -53,6 +53,8 @@ struct Case {
     char delimiter = '"';
     GatePolicy gate;
     std::map<std::int64_t, std::vector<double>> blocks; // every block laid out, by slot
+    // The "source" of each word a case's entry with one gave: slot -> word -> text.
+    std::map<std::int64_t, std::map<std::int64_t, std::string>> sources;
     std::vector<const RoutineInfo*> routines;
 };
 

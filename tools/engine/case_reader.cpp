@@ -251,8 +251,8 @@ class Parser {
             const std::string path = field("$.blocks", key);
             std::vector<double>& words = c_.blocks[slot];
             if (named_block_slot(key))
-                read_named_block(key, j[key], path, c_.counts, c_.names, charges_, c_.marker,
-                                 words);
+                read_named_block(key, j[key], path, c_.counts, c_.names, charges_, c_.marker, words,
+                                 &c_.sources[slot]);
             else
                 read_flat_block(*find_block(slot), j[key], path, c_.marker, words);
         }

@@ -183,7 +183,16 @@ void collect_pairs(const BlockInfo& b, const Context& ctx, std::int64_t offset,
                {value_of(x0, c.marker), value_of(y0, c.marker)},
                {value_of(x1, c.marker), value_of(y1, c.marker)},
                value_of(x1, c.marker),
-               why};
+               why,
+               {}};
+        if (auto block = c.sources.find(b.slot); block != c.sources.end()) {
+            // The sources are by store word of the block; a pair's words repeat per data set.
+            for (int k = 0; k < 2; ++k) {
+                const std::int64_t word = k == 0 ? e : d->partner;
+                if (auto it = block->second.find(word); it != block->second.end())
+                    p.sources[static_cast<std::size_t>(k)] = it->second;
+            }
+        }
         out.push_back(std::move(p));
         first_given.push_back(x0);
     }

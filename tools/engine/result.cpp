@@ -58,6 +58,20 @@ void result_layout(const Result& r, Counts& counts, Names& names) {
     counts.s = r.settings.data_sets;
 }
 
+std::string_view kept_source(const Pair& p) {
+    switch (p.provenance) {
+    case Provenance::ThisDirection:
+    case Provenance::DirectionsDiffer:
+        return p.sources[0];
+    case Provenance::OtherDirection:
+        return p.sources[1];
+    case Provenance::BothEqual:
+        return p.sources[0].empty() ? p.sources[1] : p.sources[0];
+    default:
+        return {};
+    }
+}
+
 std::string_view warning_kind_name(WarningKind k) {
     return k == WarningKind::Negative ? "negative" : "asymmetric";
 }

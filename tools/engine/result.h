@@ -83,7 +83,13 @@ struct Pair {
     std::array<Value, 2> final; // after the routine: first, second
     Value kept;                 // final[0], the value kept for the pair
     Provenance provenance;
+    // The "source" the case gave with each direction's entry (first, second); empty for none.
+    std::array<std::string, 2> sources;
 };
+
+// The source of the value a pair kept: the entry of the direction it came from (the first one's
+// when both gave it); empty when it came from no entry with a source.
+std::string_view kept_source(const Pair& p);
 
 enum class WarningKind {
     Negative,  // "negative": a value below 0

@@ -101,6 +101,12 @@ json pair_json(const Pair& p) {
     j["kept"] = value_json(p.kept);
     j["provenance"] = provenance_name(p.provenance);
     j["provenance_label"] = provenance_label(p.provenance);
+    // Only where the case gave sources, so that documents of cases without them stay as they were.
+    if (!p.sources[0].empty() || !p.sources[1].empty()) {
+        auto text = [](const std::string& s) { return s.empty() ? json(nullptr) : json(s); };
+        j["sources"] = {text(p.sources[0]), text(p.sources[1])};
+        j["kept_source"] = text(std::string(kept_source(p)));
+    }
     return j;
 }
 
