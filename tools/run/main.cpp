@@ -44,14 +44,6 @@ int bad_input(const engine::BadInput& e) {
     return 2;
 }
 
-// The case on standard input ("-"); throws BadInput.
-std::string read_standard_input() {
-    std::ostringstream all;
-    all << std::cin.rdbuf();
-    if (std::cin.bad()) throw engine::BadInput("standard input", "", "cannot read the case");
-    return all.str();
-}
-
 int cannot_write(const std::string& line) {
     std::cerr << "tobrix-run: " << line << "\n";
     return run::kCannotWrite;
@@ -90,7 +82,7 @@ int run_main(int argc, char** argv) {
     CLI::App app{"Runs tobrix's routines on a case as the host would and reports what they did.",
                  "tobrix-run"};
     app.footer(help_footer());
-    std::string case_path, library_path, gate, html_path, show = "changes";
+    std::string case_path, library_path, gate, html_path, show = "changes", max_case_size;
     bool as_json = false, summary = false, version = false;
     app.add_option("case", case_path,
                    "case file (JSON), - for standard input; without one, the built-in example "
@@ -112,6 +104,8 @@ int run_main(int argc, char** argv) {
                        "pair block's final values as matrices per data set");
     auto* summary_flag =
         app.add_flag("--summary", summary, "print only the summary lines and section sizes");
+    app.add_option("--max-case-size", max_case_size,
+                   "the largest case file read, in MiB (default 256)");
     app.add_flag("--version", version, "print the version and the library that would be loaded");
     json_flag->excludes(show_option)->excludes(summary_flag);
     summary_flag->excludes(show_option);
@@ -150,12 +144,15 @@ int run_main(int argc, char** argv) {
     options.skip_missing = builtin;
     try {
         run::choice_option("--show", show, {"changes", "final"});
+        const std::size_t limit =
+            max_case_size.empty() ? run::kMaxCaseBytes : run::parse_case_size(max_case_size);
         if (builtin)
             c = engine::read_case(run::kBuiltinCase, std::string(run::kBuiltinName));
         else if (case_path == "-")
-            c = engine::read_case(read_standard_input(), "standard input");
+            c = engine::read_case(run::read_case_stream(0, "standard input", limit),
+                                  "standard input");
         else
-            c = engine::read_case(run::read_case_file(case_path), case_path);
+            c = engine::read_case(run::read_case_file(case_path, limit), case_path);
         if (gate_option->count() > 0) options.gate = engine::parse_gate(gate);
     } catch (const engine::BadInput& e) {
         return bad_input(e);

@@ -52,15 +52,8 @@ std::vector<std::string> routine_names() {
 } // namespace
 
 AllowList AllowList::read(const std::string& path) {
-    std::string text;
-    try {
-        text = run::read_case_file(path);
-    } catch (const engine::BadInput& e) {
-        throw engine::BadInput(path, "",
-                               "cannot read the allow file: " +
-                                   e.problem().substr(e.problem().find(": ") + 2));
-    }
-    return parse(text, path);
+    // An allow file is a few lines: 16 MiB is far past any, and bounds a device or a pipe.
+    return parse(run::read_case_file(path, std::size_t{16} << 20, "allow file"), path);
 }
 
 AllowList AllowList::parse(std::string_view text, const std::string& source) {

@@ -126,7 +126,7 @@ class InterruptsCaught {
 std::size_t most_workers() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
-    return limit.rlim_cur > 64 ? static_cast<std::size_t>((limit.rlim_cur - 32) / 2) : 1;
+    return limit.rlim_cur > 34 ? static_cast<std::size_t>((limit.rlim_cur - 32) / 2) : 1;
 }
 
 std::string seconds_text(double s) {
@@ -140,7 +140,7 @@ std::string seconds_text(double s) {
 std::string check_one(const std::string& path, const engine::Library& library,
                       const engine::RunOptions& options, const AllowList& allow,
                       const std::vector<std::unique_ptr<CheckFormat>>& formats, int page_dir,
-                      const std::string& page) {
+                      const std::string& page, std::size_t case_limit) {
     const auto start = std::chrono::steady_clock::now();
     CaseReport report;
     report.path = path;
@@ -148,7 +148,7 @@ std::string check_one(const std::string& path, const engine::Library& library,
     try {
         std::string text;
         try {
-            text = run::read_case_file(path);
+            text = run::read_case_file(path, case_limit);
         } catch (const engine::BadInput& e) {
             report.outcome = Outcome::Unreadable;
             throw;
@@ -161,10 +161,11 @@ std::string check_one(const std::string& path, const engine::Library& library,
         for (const auto& format : formats) parts.push_back(format->part(report, result));
         if (!page.empty()) {
             const std::string failed = run::write_file_at(page_dir, page, run::html_page(result));
+            // Reported as the case's own failure: the run is fine, its page is lost.
             if (!failed.empty()) {
-                std::cerr << "tobrix-run: --html " << page << ": cannot write: " << failed
-                          << "\n";
-                throw std::runtime_error(failed);
+                report.outcome = Outcome::Crashed;
+                report.error = path + ": cannot write its page " + page + ": " + failed;
+                return encode(report, parts);
             }
         }
     } catch (const engine::BadInput& e) {
@@ -229,7 +230,7 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     app.footer(kExitCodes);
     std::vector<std::string> paths, fail_on_names{"warnings"}, format_names_given, output_files;
     std::string rows = "warnings", allow_path, library_path, gate, html_dir, color = "auto";
-    std::string jobs_text = std::to_string(cores()), timeout_text = "60";
+    std::string jobs_text = std::to_string(cores()), timeout_text = "60", max_case_size;
     bool quiet = false, no_progress = false;
     app.add_option("paths", paths,
                    "case files, directories (searched recursively for *.json), or - for a list "
@@ -261,6 +262,8 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     app.add_option("--library", library_path,
                    "libtobrix.so to load (default: $TOBRIX_LIBRARY, else next to tobrix-run)");
     app.add_option("--gate", gate, "message gate policy for every case: yes, no, or numbers");
+    app.add_option("--max-case-size", max_case_size,
+                   "the largest case file read, in MiB (default 256)");
     app.add_option("--html", html_dir,
                    "also write an HTML page for every case that runs, and index.html, into this "
                    "directory");
@@ -283,6 +286,7 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     AllowList allow;
     engine::RunOptions options;
     FailOn fail_on;
+    std::size_t case_limit = run::kMaxCaseBytes;
     std::vector<Output> outputs;
     std::size_t jobs = 1;
     double timeout = 60;
@@ -299,6 +303,7 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
         fail_on = parse_fail_on(fail_on_names);
         if (!allow_path.empty()) allow = AllowList::read(allow_path);
         if (!gate.empty()) options.gate = engine::parse_gate(gate);
+        if (!max_case_size.empty()) case_limit = run::parse_case_size(max_case_size);
     } catch (const engine::BadInput& e) {
         return usage_error(e.what());
     }
@@ -390,7 +395,7 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
             to_run.size(), {jobs, timeout, 0.5, &interrupted},
             [&](std::size_t i) {
                 return check_one(cases[to_run[i]].path, *library, options, allow, formats,
-                                 page_dir.get(), page_dir ? pages[to_run[i]] : "");
+                                 page_dir.get(), page_dir ? pages[to_run[i]] : "", case_limit);
             },
             [&](Finished&& f) {
                 const std::size_t k = to_run[f.index];

@@ -16,7 +16,7 @@ const char* outcome_name(Outcome o);
 // (refused, unreadable, crashed, timed out); only `never` turns it off.
 struct FailOn {
     bool warnings = true; // a warning the allow file does not allow
-    bool changes = false; // any value filled or mirrored
+    bool changes = false; // any parameter value a routine changed
     bool errors = true;
 };
 // "warnings", "changes", "refused", "never", or several joined by commas; throws engine::BadInput.

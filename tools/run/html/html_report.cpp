@@ -114,8 +114,7 @@ class Grids {
   public:
     explicit Grids(const SideOrder& order) : order_(order) {}
 
-    // Where an element of two sides goes: its grid, and its row and column there. `swapped`
-    // says the element's first side is the column.
+    // Where an element of two sides goes: its grid, and its row and column there.
     struct Place {
         Grid* grid;
         Side row, col;
