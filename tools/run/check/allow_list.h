@@ -36,9 +36,8 @@ class AllowList {
 
     // What is wrong with the component IDs of the entries, given the component IDs of every case
     // checked: one line ("FILE:LINE:COL: ...") for each ID that no case the entry applies to has.
-    std::vector<std::string>
-    unknown_components(const std::vector<std::pair<std::string, std::vector<std::string>>>&
-                           case_components) const;
+    std::vector<std::string> unknown_components(
+        const std::vector<std::pair<std::string, std::vector<std::string>>>& case_components) const;
 
     bool empty() const { return entries_.empty(); }
     // The line numbers of all entries, in file order.
