@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "run/html/page_script.h"
 #include "run/html/page_style.h"
+#include "run/markup_text.h"
 #include "run/number_text.h"
 #include "run/report_text.h"
 
@@ -21,31 +22,9 @@ namespace {
 
 using namespace engine;
 
+// Every text and attribute value of the page goes through the one markup escaper.
 std::string escape(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return html_text(s);
 }
 
 std::string data_set_text(const std::optional<std::int64_t>& s) {
