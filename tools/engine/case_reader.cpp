@@ -37,7 +37,8 @@ class Parser {
         known_fields(root, "$", kCaseFields);
         if (root.contains("$schema")) text(root["$schema"], "$.$schema");
         if (root.contains("title")) c_.title = text(root["title"], "$.title");
-        if (root.contains("description")) text(root["description"], "$.description");
+        if (root.contains("description"))
+            c_.description = text(root["description"], "$.description");
         components(root);
         c_.counts.s = 1;
         if (root.contains("data_sets")) {
@@ -98,7 +99,7 @@ class Parser {
                 fail(field(path, "id"), "duplicate component ID " + in_quotes(id) + " (also at " +
                                             at("$.components", seen->second) + ")");
             const double charge = number(list[x]["charge"], field(path, "charge"));
-            c_.components.push_back({id, charge});
+            c_.components.push_back({id, charge, where(list[x]), where(list[x]["charge"])});
             ids.push_back(id);
             charges_.push_back(charge);
         }
@@ -250,22 +251,31 @@ class Parser {
         for (const auto& [slot, key] : given) {
             const std::string path = field("$.blocks", key);
             std::vector<double>& words = c_.blocks[slot];
+            TypedWords& typed = c_.typed[slot];
+            typed.typed.assign(words.size(), false);
+            if (doc_) typed.where.assign(words.size(), SourceLocation{});
+            typed.flat = !named_block_slot(key);
+            const TypedSink sink{doc_, &typed};
             if (named_block_slot(key))
-                read_named_block(key, j[key], path, c_.counts, c_.names, charges_, c_.marker,
-                                 words);
+                read_named_block(key, j[key], path, c_.counts, c_.names, charges_, c_.marker, words,
+                                 sink);
             else
-                read_flat_block(*find_block(slot), j[key], path, c_.marker, words);
+                read_flat_block(*find_block(slot), j[key], path, c_.marker, words, sink);
         }
     }
 
   public:
-    explicit Parser(const ReadOptions& options)
-        : limit_(options.store_limit > 0 ? options.store_limit : store_limit()) {}
+    // `doc` gives the locations of the values; nullptr leaves them unknown.
+    Parser(const ReadOptions& options, const LocatedJson* doc)
+        : limit_(options.store_limit > 0 ? options.store_limit : store_limit()), doc_(doc) {}
 
   private:
+    SourceLocation where(const json& j) const { return doc_ ? doc_->where(j) : SourceLocation{}; }
+
     Case c_;
     std::vector<double> charges_;
     __int128 limit_;
+    const LocatedJson* doc_;
 };
 
 } // namespace
@@ -274,7 +284,7 @@ Case read_case(std::string_view text, const std::string& source, const ReadOptio
     std::optional<LocatedJson> doc;
     try {
         doc.emplace(text);
-        Case c = Parser{options}.run(doc->root());
+        Case c = Parser{options, options.locate ? &*doc : nullptr}.run(doc->root());
         c.source = source;
         return c;
     } catch (const Refusal& r) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "engine/findings.h"
 #include "engine/host_layout.h"
 #include "engine/warning_items.h"
 #include "tobrix_emu/emulator.h"
@@ -183,7 +184,9 @@ void collect_pairs(const BlockInfo& b, const Context& ctx, std::int64_t offset,
                {value_of(x0, c.marker), value_of(y0, c.marker)},
                {value_of(x1, c.marker), value_of(y1, c.marker)},
                value_of(x1, c.marker),
-               why};
+               why,
+               {},
+               Typing::Neither};
         out.push_back(std::move(p));
         first_given.push_back(x0);
     }
@@ -388,6 +391,7 @@ Result run_case(const Case& c, const Library& library, const RunOptions& options
     Result result;
     result.source = c.source;
     result.title = c.title;
+    result.description = c.description;
     result.library = library.path();
     result.components = c.components;
     result.settings = {c.counts.s,
@@ -399,9 +403,15 @@ Result run_case(const Case& c, const Library& library, const RunOptions& options
                                         : std::nullopt,
                        c.delimiter,
                        gate};
+    add_case_notes(c, result.notes);
     for (std::size_t k = 0; k < pass.routines.size(); ++k) {
         RoutineResult& rr = pass.routines[k];
         match_warnings(*c.routines[k], rr, pass.first_given[k], rendered[k]);
+        if (!rr.skipped) {
+            add_typing(c, rr);
+            add_routine_notes(*c.routines[k], c, rr, result.notes);
+            rr.coverage = coverage_of(c, rr);
+        }
         add(result.summary, rr.summary);
         result.routines.push_back(std::move(rr));
     }
