@@ -7,6 +7,7 @@
 
 #include "engine/json_input.h"
 #include "engine/located_json.h"
+#include "engine/suggest.h"
 
 namespace tobrix::engine {
 
@@ -132,7 +133,7 @@ class Reader {
         const std::string s = id->get<std::string>();
         for (std::size_t x = 0; x < n_.ids.size(); ++x)
             if (n_.ids[x] == s) return static_cast<std::int64_t>(x);
-        fail(path, in_quotes(s) + " is not a component");
+        fail(path, in_quotes(s) + " is not a component" + did_you_mean(s, n_.ids));
     }
 
     // {"H2O": v, ...} for every data set, or one such object per data set.

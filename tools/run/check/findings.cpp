@@ -34,7 +34,8 @@ void set_fingerprints(std::vector<Finding>& findings) {
 }
 
 std::string warning_summary(const engine::Warning& w, const engine::RoutineResult& rr) {
-    if (w.kind == engine::WarningKind::Negative) return "value below 0: " + run::number_text(w.value);
+    if (w.kind == engine::WarningKind::Negative)
+        return "value below 0: " + run::number_text(w.value);
     if (w.pair && *w.pair < rr.pairs.size()) {
         const engine::Pair& p = rr.pairs[*w.pair];
         return "the two directions differ: " + run::number_text(p.given[0]) + " and " +
@@ -121,8 +122,8 @@ std::vector<Finding> findings_of(const std::string& path, const engine::Result& 
             f.routine = std::string(engine::short_name(rr.name));
             f.rule = "changed-value";
             if (ch.element) {
-                f.subject = engine::block_label(*ch.element) + " " +
-                            engine::sides_label(ch.element->sides);
+                f.subject =
+                    engine::block_label(*ch.element) + " " + engine::sides_label(ch.element->sides);
                 if (ch.element->data_set)
                     f.subject += ", data set " + std::to_string(*ch.element->data_set);
                 f.pair = engine::sides_label(ch.element->sides);
