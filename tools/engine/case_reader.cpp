@@ -13,6 +13,7 @@
 #include "engine/block_forms.h"
 #include "engine/json_input.h"
 #include "engine/located_json.h"
+#include "engine/suggest.h"
 #include "tobrix_emu/emulator.h"
 
 namespace tobrix::engine {
@@ -107,9 +108,12 @@ class Parser {
     }
 
     std::int64_t component(const std::string& id, const std::string& path) const {
-        for (std::size_t x = 0; x < c_.components.size(); ++x)
+        std::vector<std::string> ids;
+        for (std::size_t x = 0; x < c_.components.size(); ++x) {
             if (c_.components[x].id == id) return static_cast<std::int64_t>(x);
-        fail(path, in_quotes(id) + " is not a component");
+            ids.push_back(c_.components[x].id);
+        }
+        fail(path, in_quotes(id) + " is not a component" + did_you_mean(id, ids));
     }
 
     void switches(const json& j) {
@@ -156,9 +160,13 @@ class Parser {
                      "TOBRIX_STORE2 is not a model routine; the electrolyte routines call it");
             if (!r) {
                 std::string list;
-                for (const RoutineInfo& k : routine_catalogue())
-                    list += (list.empty() ? "" : ", ") + std::string(short_name(k.name));
-                fail(path, "unknown routine " + in_quotes(name) + " (known: " + list + ")");
+                std::vector<std::string> names;
+                for (const RoutineInfo& k : routine_catalogue()) {
+                    names.emplace_back(short_name(k.name));
+                    list += (list.empty() ? "" : ", ") + names.back();
+                }
+                fail(path, "unknown routine " + in_quotes(name) + did_you_mean(name, names) +
+                               " (known: " + list + ")");
             }
             c_.routines.push_back(r);
         }
@@ -171,6 +179,13 @@ class Parser {
         for (std::int64_t slot : slots)
             list += (list.empty() ? "" : ", ") + block_name(*find_block(slot));
         return list;
+    }
+
+    // The name of every block a case may give.
+    static std::vector<std::string> all_block_names() {
+        std::vector<std::string> names;
+        for (const BlockInfo& b : block_catalogue()) names.push_back(block_name(b));
+        return names;
     }
 
     // Every block the case's routines read or write.
@@ -194,7 +209,8 @@ class Parser {
             } else {
                 const auto r = std::from_chars(key.data(), key.data() + key.size(), slot);
                 if (r.ec != std::errc{} || r.ptr != key.data() + key.size())
-                    fail(path, "unknown block (the routines named use " + used_block_names() +
+                    fail(path, "unknown block" + did_you_mean(key, all_block_names()) +
+                                   " (the routines named use " + used_block_names() +
                                    "; a slot number gives a block's flat form)");
                 const HostBlock* host = find_host_block(slot);
                 if (!find_block(slot))

@@ -38,7 +38,9 @@ std::optional<Typed> typed_word(const Case& c, std::int64_t slot, std::int64_t e
     const auto it = c.typed.find(slot);
     if (it == c.typed.end() || !it->second.at(e)) return std::nullopt;
     const double value = c.blocks.at(slot)[static_cast<std::size_t>(e)];
-    return Typed{same(value, c.marker) ? Value{} : Value{value}, it->second.location(e)};
+    const auto source = it->second.sources.find(e);
+    return Typed{same(value, c.marker) ? Value{} : Value{value}, it->second.location(e),
+                 source == it->second.sources.end() ? std::string() : source->second};
 }
 
 // What counts as not given in word e of block b, said for a value that is not the marker.

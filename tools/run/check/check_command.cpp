@@ -23,8 +23,8 @@
 #include "run/check/html_pages.h"
 #include "run/check/part_spool.h"
 #include "run/check/progress.h"
-#include "run/html/html_report.h"
 #include "run/command_line.h"
+#include "run/html/html_report.h"
 #include "run/output_file.h"
 #include "run/report_text.h"
 
@@ -60,8 +60,9 @@ std::vector<Output> outputs_of(const CLI::App& app, const std::vector<std::strin
         if (opt->get_name() == "--format") {
             if (pending)
                 throw engine::BadInput("--format", "",
-                                       "\"" + *pending + "\" has no --output FILE after it; only "
-                                       "the last --format may go to standard output");
+                                       "\"" + *pending +
+                                           "\" has no --output FILE after it; only "
+                                           "the last --format may go to standard output");
             pending = run::choice_option("--format", formats.at(f++), format_names());
         } else if (opt->get_name() == "--output") {
             if (!pending)
@@ -84,7 +85,6 @@ bool use_color(const std::string& when) {
     return isatty(STDOUT_FILENO) == 1 && !(no_color && *no_color) &&
            !(term && std::string_view(term) == "dumb");
 }
-
 
 std::size_t cores() {
     cpu_set_t set;
@@ -236,8 +236,9 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
                    "case files, directories (searched recursively for *.json), or - for a list "
                    "of paths on standard input")
         ->required();
-    app.add_option("-j,--jobs", jobs_text, "cases run at once, 1 to 1024 (default: the number "
-                                           "of cores)");
+    app.add_option("-j,--jobs", jobs_text,
+                   "cases run at once, 1 to 1024 (default: the number "
+                   "of cores)");
     app.add_option("--timeout", timeout_text, "seconds a case may run before it is stopped")
         ->capture_default_str();
     app.add_option("--format", format_names_given,
@@ -296,9 +297,8 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
         outputs = outputs_of(app, format_names_given, output_files);
         run::choice_option("--rows", rows, {"warnings", "pairs"});
         color = run::choice_option("--color", color, {"auto", "always", "never"});
-        if (rows != "warnings" &&
-            std::none_of(outputs.begin(), outputs.end(),
-                         [](const Output& o) { return o.format == "csv"; }))
+        if (rows != "warnings" && std::none_of(outputs.begin(), outputs.end(),
+                                               [](const Output& o) { return o.format == "csv"; }))
             throw engine::BadInput("--rows", "", "only the csv format has rows");
         fail_on = parse_fail_on(fail_on_names);
         if (!allow_path.empty()) allow = AllowList::read(allow_path);
@@ -313,7 +313,6 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
         formats.push_back(make_format(
             o.format, {&allow, fail_on, rows == "pairs", quiet, console_text && use_color(color)}));
     }
-
 
     std::optional<engine::Library> library;
     try {
@@ -444,7 +443,8 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
         for (std::size_t k = 0; k < cases.size(); ++k) {
             if (!finished[k]) continue;
             const std::string failed = reports[k].failed() ? format.failed_part(reports[k]) : "";
-            const std::size_t n = reports[k].failed() ? failed.size() : spool->size(k * streams + o);
+            const std::size_t n =
+                reports[k].failed() ? failed.size() : spool->size(k * streams + o);
             if (n == 0) continue;
             if (!first) out << format.separator();
             first = false;
@@ -464,7 +464,7 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
             const std::string failed = run::write_file(outputs[o].file, text.str());
             if (!failed.empty()) {
                 usage_error("--output " + engine::escape_controls(outputs[o].file) +
-                                 ": cannot write: " + failed);
+                            ": cannot write: " + failed);
                 code = 2;
             }
         }
@@ -480,9 +480,8 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
             write_index(page_dir.get(), reports, pages, finished, fail_on, totals, stopped_by);
         if (!failed.empty())
             return usage_error("--html " + html_dir + "/index.html: cannot write: " + failed);
-        std::cerr << "tobrix-run: wrote "
-                  << run::count_text(totals.cases - totals.errors(), "page") << " and "
-                  << engine::escape_controls(html_dir) << "/index.html\n";
+        std::cerr << "tobrix-run: wrote " << run::count_text(totals.cases - totals.errors(), "page")
+                  << " and " << engine::escape_controls(html_dir) << "/index.html\n";
     }
     if (!allow.empty()) {
         std::vector<std::pair<std::string, std::vector<std::string>>> components;
@@ -494,8 +493,8 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
         }
     }
     if (!whole_run) {
-        std::cerr << "tobrix-run: " << stopped_by << " after " << done << " of "
-                  << to_run.size() << " cases: the report holds the cases that finished\n";
+        std::cerr << "tobrix-run: " << stopped_by << " after " << done << " of " << to_run.size()
+                  << " cases: the report holds the cases that finished\n";
         return 128 + interrupted;
     }
     return code;

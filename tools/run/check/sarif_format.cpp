@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "run/check/check_format.h"
 #include "engine/engine.h"
 #include "engine/safe_text.h"
+#include "run/check/check_format.h"
 #include "run/check/findings.h"
 
 #ifndef TOBRIX_INFORMATION_URI
@@ -114,8 +114,7 @@ class SarifFormat : public CheckFormat {
             invocation["toolExecutionNotifications"] = notes;
         }
         return "\n],\n\"invocations\": [" + dumped(invocation) +
-               "],\n\"originalUriBaseIds\": {\"SRCROOT\": {\"uri\": \"" + root_uri() +
-               "\"}}}]}\n";
+               "],\n\"originalUriBaseIds\": {\"SRCROOT\": {\"uri\": \"" + root_uri() + "\"}}}]}\n";
     }
 
   private:
