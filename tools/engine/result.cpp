@@ -58,6 +58,46 @@ void result_layout(const Result& r, Counts& counts, Names& names) {
     counts.s = r.settings.data_sets;
 }
 
+std::string_view typing_name(Typing t) {
+    switch (t) {
+    case Typing::Neither:
+        return "neither";
+    case Typing::First:
+        return "first";
+    case Typing::Second:
+        return "second";
+    case Typing::BothEqual:
+        return "both_equal";
+    case Typing::BothDiffer:
+        return "both_differ";
+    }
+    return "";
+}
+
+std::string_view note_kind_name(NoteKind k) {
+    switch (k) {
+    case NoteKind::TypedNotGiven:
+        return "typed_not_given";
+    case NoteKind::MarkerValue:
+        return "marker_value";
+    case NoteKind::Conflict:
+        return "conflict";
+    case NoteKind::EstimateSkipped:
+        return "estimate_skipped";
+    case NoteKind::NeverRead:
+        return "never_read";
+    case NoteKind::OddCharge:
+        return "odd_charge";
+    }
+    return "";
+}
+
+std::optional<NoteKind> find_note_kind(std::string_view name) {
+    for (NoteKind k : kNoteKinds)
+        if (note_kind_name(k) == name) return k;
+    return std::nullopt;
+}
+
 std::string_view warning_kind_name(WarningKind k) {
     return k == WarningKind::Negative ? "negative" : "asymmetric";
 }
