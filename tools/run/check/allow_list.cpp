@@ -143,7 +143,16 @@ AllowList AllowList::parse(std::string_view text, const std::string& source) {
         e.pair = sides[0] + " / " + sides[1];
         list.entries_.push_back(std::move(e));
     }
+    for (std::size_t k = 0; k < list.entries_.size(); ++k) {
+        const Entry& e = list.entries_[k];
+        list.by_key_[key(e.routine, e.number, e.pair)].push_back(k);
+    }
     return list;
+}
+
+std::string AllowList::key(const std::string& routine, std::int64_t number,
+                           const std::string& pair) {
+    return routine + " " + std::to_string(number) + " " + pair;
 }
 
 bool AllowList::Entry::applies_to(const std::string& path) const {
@@ -151,14 +160,19 @@ bool AllowList::Entry::applies_to(const std::string& path) const {
 }
 
 std::size_t AllowList::allowing_line(const engine::Warning& w, const std::string& path) const {
-    std::string pair;
-    for (const Entry& e : entries_) {
-        if (e.routine != w.routine || e.number != w.number || !e.applies_to(path)) continue;
-        if (e.pair.empty()) return e.line;
-        if (pair.empty()) pair = engine::sides_label(w.sides);
-        if (e.pair == pair) return e.line;
+    // The first entry in file order of those for this pair and those for any pair.
+    std::size_t first = entries_.size();
+    for (const std::string& k :
+         {key(w.routine, w.number, ""), key(w.routine, w.number, engine::sides_label(w.sides))}) {
+        const auto it = by_key_.find(k);
+        if (it == by_key_.end()) continue;
+        for (std::size_t e : it->second)
+            if (e < first && entries_[e].applies_to(path)) {
+                first = e;
+                break;
+            }
     }
-    return 0;
+    return first < entries_.size() ? entries_[first].line : 0;
 }
 
 std::vector<std::string> AllowList::unknown_components(
