@@ -24,10 +24,10 @@ CLEAN = CASES + "/clean/symmetric.json"
 REFUSED = CASES + "/refused.json"
 
 # The lines the cases above give, as every table below expects them.
-ASYM_FINDING = (ASYM + ":1:1: GM081 4: GMELCN H2O / (NA+ CL-), data set 1: the two directions "
+ASYM_FINDING = (ASYM + ":10:50: GM081 4: GMELCN H2O / (NA+ CL-), data set 1: the two directions "
                 "differ: 0.25 and 0.35")
-BRINE_1 = BRINE + ":1:1: GM081 1: GMELCM H2O / NA+, data set 1: value below 0: -0.1"
-BRINE_2 = (BRINE + ":1:1: GM081 2: GMELCM H2O / NA+, data set 1: the two directions differ: "
+BRINE_1 = BRINE + ":12:20: GM081 1: GMELCM H2O / NA+, data set 1: value below 0: -0.1"
+BRINE_2 = (BRINE + ":12:20: GM081 2: GMELCM H2O / NA+, data set 1: the two directions differ: "
            "-0.1 and 0.45")
 ASYM_LINE = ASYM + ": GM081: 1 warning (GM081 4), 1 value changed"
 BRINE_LINE = (BRINE + ": GM081: 2 warnings (GM081 1, 2; 1 more not issued), 4 values changed, "
@@ -83,7 +83,7 @@ class TextView(unittest.TestCase):
             # --fail-on changes lists the changed values; warnings then fail nothing.
             (["--quiet", "--fail-on", "changes", CLEAN, ASYM], {}, 1,
              "FAIL " + ASYM_LINE + "\n"
-             "  " + ASYM + ":1:1: GM081 changed: GMELCN (NA+ CL-) / H2O, data set 1: 0.35 -> "
+             "  " + ASYM + ":11:50: GM081 changed: GMELCN (NA+ CL-) / H2O, data set 1: 0.35 -> "
              "0.25 (taken from the other direction)\n" +
              summary.format("2 cases", "1 with warnings, 0 refused, 0 unreadable; 1 warning, "
                             "1 value changed") +
@@ -137,8 +137,8 @@ class MachineFormats(unittest.TestCase):
         self.assertEqual(out, (
             "::error file=" + REFUSED + ",line=2,col=53,title=tobrix-run check%3A refused::"
             + REFUSED_ERROR[6:] + "\n"
-            "::error file=" + ASYM + ",line=1,col=1,title=GM081 4 asymmetric-molecule-"
-            "electrolyte::" + ASYM_FINDING.split(":1:1: ")[1] +
+            "::error file=" + ASYM + ",line=10,col=50,title=GM081 4 asymmetric-molecule-"
+            "electrolyte::" + ASYM_FINDING.split(":10:50: ")[1] +
             "%0A      ELECTROLYTE NRTL MODEL GMELCN PAIR PARAMETER FOR MOLECULE-ELECTROLYTE"
             '%0A      PAIR: "H2O     "-(NA+      CL-     ) NOT SYMMETRIC (DATA SET   1)'
             "%0A      VALUE ASSUMED =  0.250\n"))
@@ -148,9 +148,9 @@ class MachineFormats(unittest.TestCase):
             _, out, _ = check("--format", "github", "--allow", allow, BRINE)
         heads = [l.split("::")[1] for l in out.splitlines()]
         self.assertEqual(heads, [
-            "notice file=tests/check/cases/warnings/brine%2C strong & <mixed>.json,line=1,col=1,"
+            "notice file=tests/check/cases/warnings/brine%2C strong & <mixed>.json,line=12,col=20,"
             "title=GM081 1 negative-component-pair",
-            "error file=tests/check/cases/warnings/brine%2C strong & <mixed>.json,line=1,col=1,"
+            "error file=tests/check/cases/warnings/brine%2C strong & <mixed>.json,line=12,col=20,"
             "title=GM081 2 asymmetric-component-pair"])
         self.assertIn("%0Aallowed by " + allow + " line 1", out.splitlines()[0])
 
@@ -163,9 +163,9 @@ class MachineFormats(unittest.TestCase):
         self.assertEqual(issues, [
             {"description": REFUSED + ":" + REFUSED_ERROR, "check_name": "refused",
              "severity": "critical", "location": {"path": REFUSED, "lines": {"begin": 2}}},
-            {"description": ASYM_FINDING.split(":1:1: ")[1],
+            {"description": ASYM_FINDING.split(":10:50: ")[1],
              "check_name": "asymmetric-molecule-electrolyte", "severity": "major",
-             "location": {"path": ASYM, "lines": {"begin": 1}}}])
+             "location": {"path": ASYM, "lines": {"begin": 10}}}])
         # Stable: the same in another run, apart for two findings alike, empty with no finding.
         again = json.loads(check("--format", "gitlab", "-j", "1", ASYM, BRINE)[1])
         prints = [i["fingerprint"] for i in again]
@@ -188,10 +188,10 @@ class MachineFormats(unittest.TestCase):
         self.assertEqual(result["ruleId"], "message-4")
         self.assertEqual(driver["rules"][result["ruleIndex"]]["id"], "message-4")
         self.assertEqual(result["level"], "error")
-        self.assertEqual(result["message"]["text"], ASYM_FINDING.split(":1:1: ")[1] + ".")
+        self.assertEqual(result["message"]["text"], ASYM_FINDING.split(":10:50: ")[1] + ".")
         self.assertEqual(result["locations"][0]["physicalLocation"],
                          {"artifactLocation": {"uri": ASYM, "uriBaseId": "SRCROOT"},
-                          "region": {"startLine": 1, "startColumn": 1}})
+                          "region": {"startLine": 10, "startColumn": 50}})
         [note] = run["invocations"][0]["toolExecutionNotifications"]
         self.assertEqual(note["locations"][0]["physicalLocation"]["region"],
                          {"startLine": 2, "startColumn": 53})
@@ -257,6 +257,7 @@ class Junit(unittest.TestCase):
         self.assertEqual(cases["refused.json"].classname, CASES)
         self.assertEqual(cases["refused.json"]._elem.get("file"), REFUSED)
         self.assertEqual(cases["refused.json"]._elem.get("line"), "2")
+        self.assertEqual(cases["asymmetric.json"]._elem.get("line"), "10")
         self.assertTrue(cases["symmetric.json"].is_passed)
         [failure] = cases["brine, strong & <mixed>.json"].result
         self.assertIsInstance(failure, junitparser.Failure)
@@ -264,8 +265,9 @@ class Junit(unittest.TestCase):
                          "GMELCM H2O / NA+, data set 1; GM081 changed GMELCM NA+ / H2O, "
                          "data set 1; and 3 more")
         self.assertIn(BRINE_1 + ":\n", failure.text)
-        self.assertIn(BRINE + ":1:1: GM081 changed: GMELCN H2O / (NA+ CL-), data set 2: 0.2 -> "
-                      "-0.3 (taken from the other direction)\n", failure.text)
+        self.assertRegex(failure.text, re.escape(BRINE) + r":\d+:\d+: " + re.escape(
+            "GM081 changed: GMELCN H2O / (NA+ CL-), data set 2: 0.2 -> -0.3 (taken from the "
+            "other direction)\n"))
         [error] = cases["refused.json"].result
         self.assertIsInstance(error, junitparser.Error)
         self.assertEqual(error.type, "refused")

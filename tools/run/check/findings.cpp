@@ -12,9 +12,23 @@ namespace tobrix::check {
 
 namespace {
 
-// Where a value of the case is. The result names values by block and pair, not by their place
-// in the file yet, so every finding points at the case file itself.
-SourceSpot spot_in(const std::string& path) {
+// Where a value the case typed stands in the case file; the file's start for one nobody typed.
+SourceSpot spot_in(const std::string& path, const std::optional<engine::Typed>& typed) {
+    if (!typed || !typed->where.known()) return {path, 1, 1};
+    return {path, typed->where.line, typed->where.column};
+}
+
+// A warning points at the value it reports: for a negative one the direction typed with that
+// value, else whichever direction of its pair the case typed, first direction first.
+SourceSpot warning_spot(const std::string& path, const engine::Warning& w,
+                        const engine::RoutineResult& rr) {
+    if (!w.pair || *w.pair >= rr.pairs.size()) return {path, 1, 1};
+    const auto& typed = rr.pairs[*w.pair].typed;
+    if (w.kind == engine::WarningKind::Negative)
+        for (const auto& t : typed)
+            if (t && t->value == w.value && t->where.known()) return spot_in(path, t);
+    for (const auto& t : typed)
+        if (t && t->where.known()) return spot_in(path, t);
     return {path, 1, 1};
 }
 
@@ -104,7 +118,7 @@ std::vector<Finding> findings_of(const std::string& path, const engine::Result& 
             f.pair = engine::sides_label(w.sides);
             f.summary = warning_summary(w, rr);
             f.lines = w.lines;
-            f.at = spot_in(path);
+            f.at = warning_spot(path, w, rr);
             f.allowed_by = allow.allowing_line(w, path);
             f.fails = fail_on.warnings && f.allowed_by == 0;
             out.push_back(std::move(f));
@@ -133,7 +147,7 @@ std::vector<Finding> findings_of(const std::string& path, const engine::Result& 
             f.summary = run::word_text(ch, false) + " -> " + run::word_text(ch, true);
             if (ch.provenance)
                 f.summary += " (" + std::string(engine::provenance_label(*ch.provenance)) + ")";
-            f.at = spot_in(path);
+            f.at = spot_in(path, ch.typed);
             f.fails = true;
             out.push_back(std::move(f));
         }
