@@ -16,11 +16,6 @@ namespace {
 
 using namespace engine;
 
-bool same(const Value& a, const Value& b) {
-    if (!a || !b) return !a && !b;
-    return std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
-}
-
 // One side's blocks, as given or as left, with what it takes to name and find their elements.
 struct Store {
     Counts counts;
@@ -240,11 +235,12 @@ class Differ {
                     const Value va = sa_.at(slot, e);
                     const auto eb = sb_.has(slot) ? locate(sa_, sb_, b, d->element) : std::nullopt;
                     if (!eb) {
-                        if (!same(va, sa_.start(b, e))) value_row(d->element, va, std::nullopt);
+                        if (!same_value(va, sa_.start(b, e)))
+                            value_row(d->element, va, std::nullopt);
                         continue;
                     }
                     const Value vb = sb_.at(slot, *eb);
-                    if (!same(va, vb)) value_row(d->element, va, vb);
+                    if (!same_value(va, vb)) value_row(d->element, va, vb);
                 }
             if (sb_.has(slot))
                 for (std::int64_t e = 0; e < sb_.words(slot); ++e) {
@@ -252,7 +248,7 @@ class Differ {
                     if (!d) continue;
                     if (sa_.has(slot) && locate(sb_, sa_, b, d->element)) continue;
                     const Value vb = sb_.at(slot, e);
-                    if (!same(vb, sb_.start(b, e))) value_row(d->element, std::nullopt, vb);
+                    if (!same_value(vb, sb_.start(b, e))) value_row(d->element, std::nullopt, vb);
                 }
         }
     }
