@@ -87,10 +87,7 @@ Lines pair_lines(const RoutineResult& r) {
 Lines sibling_lines(const RoutineResult& r) {
     Lines out;
     for (const SiblingCall& s : r.sibling_calls)
-        out.push_back("    " + s.routine + " mode " + std::to_string(s.mode) + ", N " +
-                      (s.host_count_cell ? "the host's count cell" : "a copy") + ", charges at " +
-                      location_label(s.charge) + ", three-word block at " +
-                      location_label(s.three) + ", one-word block at " + location_label(s.one));
+        out.push_back("    " + sibling_call_text(s) + ", " + sibling_blocks_text(s));
     return out;
 }
 
@@ -142,9 +139,7 @@ Sections sections_of(const Result& result, const RoutineResult& r) {
 
 Lines summary_lines(const RoutineResult& r, const Sections& s) {
     const Summary& m = r.summary;
-    std::string line = "  summary: " + r.name + ": " + count_text(m.pairs_visited, "pair") +
-                       " visited, " + count_text(m.values_changed, "value") + " changed, " +
-                       count_text(m.warnings_issued, "warning");
+    std::string line = "  summary: " + r.name + ": " + counts_text(m);
     if (m.warnings_not_issued > 0)
         line += " (" + std::to_string(m.warnings_not_issued) + " more not issued)";
     auto size = [](const Lines& l) { return static_cast<std::int64_t>(l.size()); };
