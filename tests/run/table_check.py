@@ -37,6 +37,19 @@ formula.write_text(json.dumps({
     "blocks": {"GMELCN": [{"pair": ["=W", ["@NA+", "-CL"]], "value": -0.25}]},
     "routines": ["GM081"]}), encoding="utf-8")
 cases.append(formula)
+# A source goes out with the value it names (neutralised when it looks like a formula) and comes
+# back with both directions of the pair, which now hold that value; the report shows it.
+sourced = scratch / "sourced.json"
+formula_source = '=HYPERLINK("http://x")'
+sourced.write_text(json.dumps({
+    "components": [{"id": "H2O", "charge": 0}, {"id": "NA+", "charge": 1}, {"id": "CL-", "charge": -1}],
+    "blocks": {"GMELCN": [{"pair": ["H2O", ["NA+", "CL-"]], "value": 0.3, "source": formula_source}],
+               "GMELCM": [{"pair": ["NA+", "H2O"], "value": 0.45, "source": "Smith 1998, table 3"}]},
+    "routines": ["GM081"]}), encoding="utf-8")
+cases.append(sourced)
+report = run(sourced).stdout
+if "0.3 [=HYPERLINK" not in report or "0.45 [Smith 1998, table 3]" not in report:
+    failures.append(f"the text report does not show the given values' sources:\n{report}")
 for case in cases:
     for matrices in ([], ["--matrices"]):
         label = f"{case.name}{' with matrices' if matrices else ''}"
@@ -62,12 +75,19 @@ for case in cases:
         back_path = work / "back.json"
         back_path.write_text(json.dumps(back), encoding="utf-8")
         diff = run("diff", back_path, imported)
-        if diff.returncode != 0:
+        # (The document's blocks carry no sources; the sourced case's are checked below.)
+        if diff.returncode != 0 and case != sourced:
             failures.append(f"{label}: the imported case differs from the final blocks:\n"
                             f"{diff.stdout}{diff.stderr}")
         again = run("export", *matrices, "-o", work / "again", imported)
         if again.returncode != 0 or tables(work / "tables") != tables(work / "again"):
             failures.append(f"{label}: exporting the imported case writes other tables")
+sourced_back = json.loads((scratch / "sourced" / "imported.json").read_text())
+kept = sorted(e.get("source", "") for e in sourced_back["blocks"]["GMELCN"])
+if kept != [formula_source, formula_source]:
+    failures.append(f"the sources do not come back with both directions: {kept}")
+if "'=HYPERLINK" not in (scratch / "sourced" / "tables" / "blocks.csv").read_text():
+    failures.append("a formula-like source is not neutralised in the export")
 neutral_file = scratch / "formula_id" / "tables" / "components.csv"
 neutral = neutral_file.read_text() if neutral_file.exists() else ""
 if "'=W" not in neutral or "'@NA+" not in neutral or "'-CL" not in neutral:

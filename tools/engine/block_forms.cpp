@@ -91,6 +91,7 @@ class Reader {
         const double start = start_value(b_, e, marker_);
         words_[k] = value(j, path, start);
         if (!typed_.words) return;
+        if (source_) typed_.words->sources[e] = *source_;
         // "default" leaves the word as if the case had not given it.
         const bool typed = !(j.is_string() && j.get_ref<const std::string&>() == "default") &&
                            (place == Place::Chosen || !same(words_[k], start)) &&
@@ -254,7 +255,9 @@ class Reader {
                 if (std::find(std::begin(fields), std::end(fields), key) == std::end(fields))
                     fail(field(ep, key), "unknown field (known: " + std::string(selector) +
                                              ", value, values, source)");
-            if (j[i].contains("source")) text(j[i]["source"], field(ep, "source"));
+            std::string source;
+            if (j[i].contains("source")) source = text(j[i]["source"], field(ep, "source"));
+            source_ = source.empty() ? nullptr : &source;
             const std::string sp = field(ep, selector);
             if (!j[i].contains(selector)) fail(sp, "missing");
             const std::int64_t e = entry_element(j[i][selector], sp, triple);
@@ -273,6 +276,7 @@ class Reader {
                 for (std::int64_t s = 0; s < c_.s; ++s)
                     content(j[i]["values"][s], at(vp, s), s * per_set_ + e, Place::Placed);
             }
+            source_ = nullptr;
         }
     }
 
@@ -286,6 +290,7 @@ class Reader {
     TypedSink typed_;
     const BlockView* view_; // the case gives one field of the block
     std::int64_t k_, per_set_;
+    const std::string* source_ = nullptr; // the source of the entry being read, if it has one
 };
 
 class Writer {

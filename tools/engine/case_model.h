@@ -47,6 +47,7 @@ struct TypedWords {
     std::vector<bool> typed;           // one per word of the block
     std::vector<SourceLocation> where; // one per word; empty for text that no user wrote
     bool flat = false;                 // given in the slot form, every word in store order
+    std::map<std::int64_t, std::string> sources; // word -> "source" of the entry that gave it
     bool at(std::int64_t e) const { return typed[static_cast<std::size_t>(e)]; }
     SourceLocation location(std::int64_t e) const {
         return where.empty() ? SourceLocation{} : where[static_cast<std::size_t>(e)];

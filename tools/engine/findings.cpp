@@ -35,7 +35,9 @@ std::string at_text(const SourceLocation& l) {
 std::optional<Typed> typed_word(const Case& c, std::int64_t slot, std::int64_t e, double value) {
     const auto it = c.typed.find(slot);
     if (it == c.typed.end() || !it->second.at(e)) return std::nullopt;
-    return Typed{same(value, c.marker) ? Value{} : Value{value}, it->second.location(e)};
+    const auto source = it->second.sources.find(e);
+    return Typed{same(value, c.marker) ? Value{} : Value{value}, it->second.location(e),
+                 source == it->second.sources.end() ? std::string() : source->second};
 }
 
 // What counts as not given in word e of block b, said for a value that is not the marker.

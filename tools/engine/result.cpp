@@ -132,4 +132,21 @@ std::string location_label(const StoreLocation& l) {
            " element " + std::to_string(*l.element);
 }
 
+std::string_view kept_source(const Pair& p) {
+    auto source = [&](std::size_t k) -> std::string_view {
+        return p.typed[k] ? std::string_view(p.typed[k]->source) : std::string_view();
+    };
+    switch (p.provenance) {
+    case Provenance::ThisDirection:
+    case Provenance::DirectionsDiffer:
+        return source(0);
+    case Provenance::OtherDirection:
+        return source(1);
+    case Provenance::BothEqual:
+        return source(0).empty() ? source(1) : source(0);
+    default:
+        return {};
+    }
+}
+
 } // namespace tobrix::engine

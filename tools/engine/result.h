@@ -68,6 +68,7 @@ std::string sides_label(const std::vector<Side>& sides);
 struct Typed {
     Value value;
     SourceLocation where; // unknown for a case that came from no file
+    std::string source;   // the "source" of the entry that gave it; empty for none
 };
 
 // Which directions of a pair the case typed.
@@ -104,6 +105,10 @@ struct Pair {
     std::array<std::optional<Typed>, 2> typed; // what the case typed for each direction
     Typing typing = Typing::Neither;
 };
+
+// The source of the value a pair kept: that of the typed direction it came from (the first one's
+// when both gave it); empty when it came from no entry with a source.
+std::string_view kept_source(const Pair& p);
 
 // The engine's own findings about a case, beside the host's warnings. Notes never change what
 // runs; a front end may treat some kinds as errors (tobrix-run --strict).

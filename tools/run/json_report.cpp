@@ -59,6 +59,7 @@ json typed_json(const std::optional<Typed>& t) {
     if (!t) return nullptr;
     json j = {{"value", value_json(t->value)}};
     add_source_location(j, t->where);
+    if (!t->source.empty()) j["source"] = t->source; // only where the case gave one
     return j;
 }
 
@@ -145,6 +146,7 @@ json pair_json(const Pair& p) {
     j["provenance_label"] = provenance_label(p.provenance);
     j["typed"] = {typed_json(p.typed[0]), typed_json(p.typed[1])};
     j["typing"] = typing_name(p.typing);
+    if (const std::string_view source = kept_source(p); !source.empty()) j["kept_source"] = source;
     return j;
 }
 

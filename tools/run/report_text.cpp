@@ -13,6 +13,22 @@ std::string word_text(const engine::Change& ch, bool after) {
     return std::to_string(after ? ch.after_word : ch.before_word);
 }
 
+std::string counts_text(const engine::Summary& s) {
+    return count_text(s.pairs_visited, "pair") + " visited, " +
+           count_text(s.values_changed, "value") + " changed, " +
+           count_text(s.warnings_issued, "warning");
+}
+
+std::string sibling_call_text(const engine::SiblingCall& c) {
+    return c.routine + " mode " + std::to_string(c.mode) + ", N " +
+           (c.host_count_cell ? "the host's count cell" : "a copy");
+}
+
+std::string sibling_blocks_text(const engine::SiblingCall& c) {
+    return "charges at " + engine::location_label(c.charge) + ", three-word block at " +
+           engine::location_label(c.three) + ", one-word block at " + engine::location_label(c.one);
+}
+
 std::string warning_subject(const engine::Warning& w) {
     std::string s = w.block;
     if (!w.sides.empty()) s += " " + engine::sides_label(w.sides);

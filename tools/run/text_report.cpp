@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/safe_text.h"
 #include "run/number_text.h"
 #include "run/report_text.h"
 
@@ -57,13 +58,20 @@ Lines change_lines(const RoutineResult& r) {
     return out;
 }
 
+// A direction's given value, with the source the case gave it: "0.1 [Smith 1998, table 3]".
+std::string given_text(const Pair& p, std::size_t k) {
+    const std::string v = number_text(p.given[k]);
+    if (!p.typed[k] || p.typed[k]->source.empty()) return v;
+    return v + " [" + escape_controls(p.typed[k]->source) + "]";
+}
+
 Lines pair_lines(const RoutineResult& r) {
     Lines out;
     for (const Pair& p : r.pairs) {
         if (p.provenance == Provenance::Unchanged) continue;
         std::string line = "    " + block_label(p.first) + "  " + sides_label(p.first.sides) +
                            "  data set " + std::to_string(p.first.data_set.value_or(0)) + ": " +
-                           number_text(p.given[0]) + " and " + number_text(p.given[1]) + " -> " +
+                           given_text(p, 0) + " and " + given_text(p, 1) + " -> " +
                            number_text(p.kept);
         if (p.provenance == Provenance::DirectionsDiffer) line += " and " + number_text(p.final[1]);
         out.push_back(line + " (" + std::string(provenance_label(p.provenance)) + typing_text(p) +
@@ -79,10 +87,7 @@ Lines pair_lines(const RoutineResult& r) {
 Lines sibling_lines(const RoutineResult& r) {
     Lines out;
     for (const SiblingCall& s : r.sibling_calls)
-        out.push_back("    " + s.routine + " mode " + std::to_string(s.mode) + ", N " +
-                      (s.host_count_cell ? "the host's count cell" : "a copy") + ", charges at " +
-                      location_label(s.charge) + ", three-word block at " +
-                      location_label(s.three) + ", one-word block at " + location_label(s.one));
+        out.push_back("    " + sibling_call_text(s) + ", " + sibling_blocks_text(s));
     return out;
 }
 
@@ -134,9 +139,7 @@ Sections sections_of(const Result& result, const RoutineResult& r) {
 
 Lines summary_lines(const RoutineResult& r, const Sections& s) {
     const Summary& m = r.summary;
-    std::string line = "  summary: " + r.name + ": " + count_text(m.pairs_visited, "pair") +
-                       " visited, " + count_text(m.values_changed, "value") + " changed, " +
-                       count_text(m.warnings_issued, "warning");
+    std::string line = "  summary: " + r.name + ": " + counts_text(m);
     if (m.warnings_not_issued > 0)
         line += " (" + std::to_string(m.warnings_not_issued) + " more not issued)";
     auto size = [](const Lines& l) { return static_cast<std::int64_t>(l.size()); };

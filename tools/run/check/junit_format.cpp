@@ -7,11 +7,14 @@
 
 #include "run/check/check_format.h"
 #include "run/check/findings.h"
-#include "run/check/xml_text.h"
+#include "run/markup_text.h"
 
 namespace tobrix::check {
 
 namespace {
+
+using run::xml_attribute;
+using run::xml_text;
 
 // The message names this many findings, and counts the rest.
 constexpr std::size_t kNamedInMessage = 3;

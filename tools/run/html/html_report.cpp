@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "run/html/page_script.h"
 #include "run/html/page_style.h"
+#include "run/markup_text.h"
 #include "run/number_text.h"
 #include "run/report_text.h"
 
@@ -21,31 +22,9 @@ namespace {
 
 using namespace engine;
 
+// Every text and attribute value of the page goes through the one markup escaper.
 std::string escape(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return html_text(s);
 }
 
 std::string data_set_text(const std::optional<std::int64_t>& s) {
@@ -306,9 +285,7 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
         "<section class=\"routine\" id=\"" + rid + "\"><h2>" + escape(r.name) + "</h2>";
     if (r.skipped) return out + "<p class=\"quiet\">Not in this library: skipped.</p></section>";
     const Summary& s = r.summary;
-    out += "<p class=\"counts\">" + count_text(s.pairs_visited, "pair") + " visited, " +
-           count_text(s.values_changed, "value") + " changed, " +
-           count_text(s.warnings_issued, "warning") + " issued";
+    out += "<p class=\"counts\">" + escape(counts_text(s)) + " issued";
     if (s.warnings_not_issued) out += ", " + std::to_string(s.warnings_not_issued) + " not issued";
     out += ".</p>";
 
@@ -393,11 +370,8 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
     if (!r.sibling_calls.empty()) {
         out += "<h3>Sibling calls</h3><ul class=\"calls\">";
         for (const SiblingCall& c : r.sibling_calls)
-            out += "<li>" + escape(c.routine) + " mode " + std::to_string(c.mode) + ", N " +
-                   (c.host_count_cell ? "the host's count cell" : "a copy") + "; charges at " +
-                   escape(location_label(c.charge)) + ", three-word block at " +
-                   escape(location_label(c.three)) + ", one-word block at " +
-                   escape(location_label(c.one)) + "</li>";
+            // The call's words are the engine's own (a routine name, a mode number): no markup.
+            out += "<li>" + sibling_call_text(c) + "; " + escape(sibling_blocks_text(c)) + "</li>";
         out += "</ul>";
     }
     return out + "</section>";

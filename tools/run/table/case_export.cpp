@@ -42,6 +42,17 @@ class Exporter {
   public:
     Exporter(const Result& r, bool matrices) : r_(r), matrices_(matrices) {
         result_layout(r, counts_, names_);
+        // Both words of a pair hold the kept value now, and so its source.
+        for (const RoutineResult& routine : r.routines)
+            for (const Pair& p : routine.pairs) {
+                const std::string source(kept_source(p));
+                for (std::int64_t word : {p.first.index, p.second_index}) {
+                    if (source.empty())
+                        sources_.erase({p.first.slot, word});
+                    else
+                        sources_[{p.first.slot, word}] = source;
+                }
+            }
     }
 
     std::vector<CsvFile> run() {
@@ -55,7 +66,7 @@ class Exporter {
             triples = triples || traits(find_block(f.slot)->shape).keyed == Keyed::Triple;
         std::vector<std::string> head = {"block", "side1", "side2"};
         if (triples) head.push_back("side3");
-        head.insert(head.end(), {"data_set", "value"});
+        head.insert(head.end(), {"data_set", "value", "source"});
         std::string rows = line(head);
         for (const FinalBlock& f : r_.blocks) {
             const BlockInfo& b = *find_block(f.slot);
@@ -114,10 +125,12 @@ class Exporter {
             std::vector<std::string> cells = {block_label(e)};
             for (std::size_t k = 0; k < (triples ? 3u : 2u); ++k)
                 cells.push_back(k < e.sides.size() ? side_text(e.sides[k]) : "");
-            auto row = [&](const std::string& set, const Value& v) {
+            auto row = [&](const std::string& set, const Value& v, std::int64_t word) {
                 std::vector<std::string> c = cells;
                 c.push_back(set);
                 c.push_back(number_text(v));
+                auto it = sources_.find({b.slot, word});
+                c.push_back(it == sources_.end() ? "" : it->second);
                 rows += line(c);
             };
             bool equal = true, at_start = true;
@@ -127,10 +140,10 @@ class Exporter {
                     at_start && same(values[s], start(b, static_cast<std::int64_t>(s) * per + p));
             }
             if (at_start) return;
-            if (equal) return row("", values[0]); // every data set, or a block without them
+            if (equal) return row("", values[0], p); // every data set, or a block without them
             for (std::size_t s = 0; s < values.size(); ++s)
                 if (!same(values[s], start(b, static_cast<std::int64_t>(s) * per + p)))
-                    row(std::to_string(s + 1), values[s]);
+                    row(std::to_string(s + 1), values[s], static_cast<std::int64_t>(s) * per + p);
         });
     }
 
@@ -188,6 +201,7 @@ class Exporter {
 
     const Result& r_;
     bool matrices_;
+    std::map<std::pair<std::int64_t, std::int64_t>, std::string> sources_; // (slot, word)
     Counts counts_;
     Names names_;
 };

@@ -281,9 +281,10 @@ class Importer {
         if (source && !source->text.empty()) {
             if (traits.keyed == Keyed::Component)
                 fail(t, source->at, "a source is kept for pair and triple entries only");
-            if (el.source && *el.source != source->text)
+            const std::string text = unneutralised(source->text);
+            if (el.source && *el.source != text)
                 fail(t, source->at, "another source for the same entry");
-            el.source = source->text;
+            el.source = text;
         }
     }
 
