@@ -331,6 +331,13 @@ def small_memory(tmp):
     r = run(["--json", "gm18.json"], tmp, memory=1300 << 20)
     check("out of memory", r.returncode == 5 and r.stderr == b"tobrix-run: out of memory\n",
           f"{r.returncode} {r.stderr!r}")
+    # Room for the run but not for its document: refused before the document is built.
+    r = run(["--json", "gm18.json"], tmp, memory=1800 << 20)
+    check("a document too large for the memory", r.returncode == 5 and r.stdout == b"" and
+          r.stderr.startswith(b"tobrix-run: --json: the document of this run needs about 1.1 GiB "
+                              b"of memory, and ") and
+          r.stderr.endswith(b" is available; --summary and --show final report the run without "
+                            b"it\n"), f"{r.returncode} {r.stderr!r}")
     r = run(["check", "gm18.json"], tmp, memory=1300 << 20)
     check("out of memory in a child", r.returncode == 2 and
           b"gm18.json: crashed: the run ran out of memory\n" in r.stdout,
