@@ -126,11 +126,14 @@ def check_planted_links(tmp):
 def stale_index(tmp):
     write(os.path.join(tmp, "db/a.json"), SYMMETRIC)
     write(os.path.join(tmp, "out/index.html"), "old index")
+    # What a run killed with SIGKILL while writing a page leaves behind.
+    write(os.path.join(tmp, "out/.tobrix-partial-1234-0-00000000deadbeef"), "<!DOCTYPE html>")
     # The first index this run writes says it is incomplete; the last replaces it.
     r = run(["check", "--html", "out", "db"], tmp)
     index = open(os.path.join(tmp, "out/index.html")).read()
     check("index replaced", r.returncode == 0 and "old index" not in index and
           "incomplete" not in index and "db_a.html" in index, f"{r.returncode} {r.stderr!r}")
+    check("a killed run's temporaries removed", not temporaries(tmp), temporaries(tmp))
 
 
 def long_page_name(tmp):
@@ -191,6 +194,9 @@ def interrupted(tmp):
                 break
             time.sleep(0.05)
         time.sleep(1)
+        running = open(index).read()
+        check(f"{name}: the index while running", "(incomplete: running)" in running,
+              running[:300])
         p.send_signal(sig)
         out, err = p.communicate(timeout=SECONDS)
         check(f"{name}: exit", p.returncode == code and err.decode().endswith(
