@@ -283,9 +283,27 @@ def bounded_reads(tmp):
               f"not {option[1]}\n", r.stderr)
 
 
+def path_list(tmp):
+    write(os.path.join(tmp, "a.json"), SYMMETRIC)
+    listing = os.path.join(tmp, "list")
+    write(listing, b"a.json\n" + b"d/" * 3000 + b"x.json\na.json\0x.json\n")
+    with open(listing, "rb") as f:
+        r = run(["check", "-"], tmp, stdin=f)
+    check("a list of paths", r.returncode == 2 and r.stdout.startswith(
+          b"a.json: GM081: no warnings, 0 values changed\n"
+          b"FAIL standard input:2: unreadable: longer than 4096 bytes, the longest path\n"
+          b"FAIL standard input:3: unreadable: a path holds no NUL byte\n"), r.stdout)
+
+
 def endless_stream(tmp):
     with open("/dev/zero", "rb") as zero:
         r = run(["-"], tmp, stdin=zero, memory=1600 << 20)
+    with open("/dev/zero", "rb") as zero:
+        listed = run(["check", "-"], tmp, stdin=zero, memory=1600 << 20)
+    check("a list of paths from /dev/zero", listed.returncode == 2 and
+          listed.stdout.startswith(b"FAIL standard input: unreadable: a list of paths longer "
+                                   b"than 256 MiB\nchecked 1 case"),
+          f"{listed.returncode} {listed.stdout[:300]!r}")
     check("standard input from /dev/zero", r.returncode == 2 and r.stderr.decode() ==
           "tobrix-run: standard input: cannot read the case file: larger than 256 MiB, the most "
           "a case may have (--max-case-size raises it)\n", r.stderr)
@@ -374,7 +392,8 @@ def many_components(tmp):
 
 
 QUICK = [planted_links, check_planted_links, stale_index, long_page_name, full_disk, closed_pipe,
-         interrupted, injection, quoting, bounded_reads, reader_limits, pool_options, small_memory]
+         interrupted, injection, quoting, bounded_reads, reader_limits, pool_options, small_memory,
+         path_list]
 LARGE = [endless_stream, many_data_sets, many_components]
 
 for attack in QUICK if GROUP == "quick" else LARGE:
