@@ -52,6 +52,13 @@ std::string note_description(engine::NoteKind k) {
     return "A note of the engine.";
 }
 
+// "GMELCN H2O / (NA+ CL-), data set 1" as the subject, and the pair as an allow line names it.
+void name_element(Finding& f, const engine::Element& e) {
+    f.pair = engine::sides_label(e.sides);
+    f.subject = engine::block_label(e) + " " + f.pair;
+    if (e.data_set) f.subject += ", data set " + std::to_string(*e.data_set);
+}
+
 std::uint64_t fnv1a(std::string_view text, std::uint64_t hash) {
     for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
     return hash;
@@ -163,11 +170,7 @@ std::vector<Finding> findings_of(const std::string& path, const engine::Result& 
         f.note_kind = std::string(engine::note_kind_name(n.kind));
         f.rule = "note-" + f.note_kind;
         if (n.element) {
-            f.subject =
-                engine::block_label(*n.element) + " " + engine::sides_label(n.element->sides);
-            if (n.element->data_set)
-                f.subject += ", data set " + std::to_string(*n.element->data_set);
-            f.pair = engine::sides_label(n.element->sides);
+            name_element(f, *n.element);
         } else {
             f.subject = "the case";
         }
@@ -191,11 +194,7 @@ std::vector<Finding> findings_of(const std::string& path, const engine::Result& 
             f.routine = std::string(engine::short_name(rr.name));
             f.rule = "changed-value";
             if (ch.element) {
-                f.subject =
-                    engine::block_label(*ch.element) + " " + engine::sides_label(ch.element->sides);
-                if (ch.element->data_set)
-                    f.subject += ", data set " + std::to_string(*ch.element->data_set);
-                f.pair = engine::sides_label(ch.element->sides);
+                name_element(f, *ch.element);
             } else {
                 f.subject = ch.area + " " + ch.item;
             }
