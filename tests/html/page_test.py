@@ -194,6 +194,14 @@ def check_dom(name, dom, doc):
     if len(cells) != expected_cells:
         fail(name, f"{len(cells)} pair cells, {expected_cells} expected")
 
+    # Pair blocks: one row of matrices a data set.
+    for n in nodes:
+        if n.tag == "div" and "grids" in n.classes():
+            sets = {m[1] for c in n.walk() if c.tag == "figcaption"
+                    for m in [re.search(r"data set (\d+)", c.all_text())] if m}
+            if len(sets) > 1:
+                fail(name, f"one row of matrices holds data sets {sorted(sets)}")
+
     # Per-component values: one table a block, a data set a row, a component a column.
     for n in nodes:
         m = re.fullmatch(r"r(\d+)-c(\d+)", n.attrs.get("id", ""))

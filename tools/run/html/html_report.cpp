@@ -85,6 +85,7 @@ std::string warning_mark(const std::string& id, bool issued) {
 // A pair block (or one region of one) for one data set, as rows and columns of sides.
 struct Grid {
     std::string title;
+    std::optional<std::int64_t> data_set;
     bool square = false; // every component against every component
     std::vector<Side> rows, cols;
     std::map<std::pair<Side, Side>, std::string> cells;
@@ -104,19 +105,22 @@ class Grids {
         const Side& a = e.sides[0];
         const Side& b = e.sides[1];
         const std::string base = block_label(e) + data_set_text(e.data_set);
-        if (a.size() == 1 && b.size() == 1) return Place{&grid(base, base, true), a, b};
+        const auto& s = e.data_set;
+        if (a.size() == 1 && b.size() == 1) return Place{&grid(base, base, s, true), a, b};
         if (a.size() == 1 && b.size() == 2)
-            return Place{&grid(base + "|me", base + ": molecules and electrolytes", false), a, b};
+            return Place{&grid(base + "|me", base + ": molecules and electrolytes", s, false), a,
+                         b};
         if (a.size() == 2 && b.size() == 1)
-            return Place{&grid(base + "|me", base + ": molecules and electrolytes", false), b, a};
+            return Place{&grid(base + "|me", base + ": molecules and electrolytes", s, false), b,
+                         a};
         if (a.size() == 2 && b.size() == 2 && a[1] == b[1])
             return Place{&grid(base + "|a" + a[1],
-                               base + ": cations paired over the common anion " + a[1], false),
+                               base + ": cations paired over the common anion " + a[1], s, false),
                          {a[0]},
                          {b[0]}};
         if (a.size() == 2 && b.size() == 2 && a[0] == b[0])
             return Place{&grid(base + "|c" + a[0],
-                               base + ": anions paired over the common cation " + a[0], false),
+                               base + ": anions paired over the common cation " + a[0], s, false),
                          {a[1]},
                          {b[1]}};
         return std::nullopt;
@@ -126,11 +130,12 @@ class Grids {
     const SideOrder& order() const { return order_; }
 
   private:
-    Grid& grid(const std::string& key, const std::string& title, bool square) {
+    Grid& grid(const std::string& key, const std::string& title,
+               const std::optional<std::int64_t>& data_set, bool square) {
         const auto it = index_.find(key);
         if (it != index_.end()) return grids_[it->second];
         index_[key] = grids_.size();
-        grids_.push_back(Grid{title, square, {}, {}, {}});
+        grids_.push_back(Grid{title, data_set, square, {}, {}, {}});
         return grids_.back();
     }
 
@@ -362,9 +367,16 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
                                      cell, std::string(provenance_label(*ch.provenance))));
     }
     if (!grids.all().empty()) {
-        out += "<h3>Pair blocks</h3><div class=\"grids\">";
-        for (Grid& g : grids.all()) out += render_grid(g, result, order);
-        out += "</div>";
+        // One row of matrices a data set, so that data sets never interleave when rows wrap.
+        std::set<std::optional<std::int64_t>> sets;
+        for (const Grid& g : grids.all()) sets.insert(g.data_set);
+        out += "<h3>Pair blocks</h3>";
+        for (const std::optional<std::int64_t>& set : sets) {
+            out += "<div class=\"grids\">";
+            for (Grid& g : grids.all())
+                if (g.data_set == set) out += render_grid(g, result, order);
+            out += "</div>";
+        }
     }
     out += render_list("Triples and other entries", loose);
     out += render_per_component(r, rid, order);
