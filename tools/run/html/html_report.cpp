@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -445,11 +446,8 @@ std::string summary(const Result& r) {
     return out + "</dl>";
 }
 
-} // namespace
-
-std::string html_page(const Result& result) {
+std::string page_body(const Result& result, const std::string& title) {
     const SideOrder order(result);
-    const std::string title = result.title.empty() ? result.source : result.title;
     std::string body = "<header class=\"top\"><h1>" + escape(title) + "</h1><nav>";
     for (std::size_t k = 0; k < result.routines.size(); ++k)
         body +=
@@ -457,7 +455,78 @@ std::string html_page(const Result& result) {
     body += "</nav></header><main>" + summary(result) + legend();
     for (std::size_t k = 0; k < result.routines.size(); ++k)
         body += render_routine(result.routines[k], k, result, order);
-    return document(title, body + "</main>", true);
+    return body + "</main>";
+}
+
+std::string page_title(const Result& result) {
+    return result.title.empty() ? result.source : result.title;
+}
+
+// The page's style with every rule confined to `scope`: what it gives the page (body, :root) goes
+// to the scope's own box, the rest to what lies inside it. The style sheet is the page's own:
+// rules, and @media blocks of rules.
+std::string scoped_style(std::string_view css, const std::string& scope) {
+    std::string out;
+    std::size_t at = 0;
+    int depth = 0;
+    while (at < css.size()) {
+        const std::size_t open = css.find_first_of("{}", at);
+        if (open == std::string_view::npos) break;
+        if (css[open] == '}') { // the end of an @media block
+            out += "}\n";
+            --depth;
+            at = open + 1;
+            continue;
+        }
+        std::string_view selectors = css.substr(at, open - at);
+        while (!selectors.empty() && std::isspace(static_cast<unsigned char>(selectors[0])))
+            selectors.remove_prefix(1);
+        if (selectors.starts_with("@media")) {
+            out += std::string(selectors) + "{";
+            ++depth;
+            at = open + 1;
+            continue;
+        }
+        const std::size_t close = css.find('}', open);
+        const std::string_view rule = css.substr(open, close - open + 1);
+        at = close + 1;
+        if (selectors.starts_with("@")) { // @page: the printed page, not the scope's
+            out += std::string(selectors) + std::string(rule) + "\n";
+            continue;
+        }
+        std::string scoped;
+        std::size_t from = 0;
+        while (from <= selectors.size()) {
+            std::size_t comma = selectors.find(',', from);
+            if (comma == std::string_view::npos) comma = selectors.size();
+            std::string_view one = selectors.substr(from, comma - from);
+            while (!one.empty() && std::isspace(static_cast<unsigned char>(one.front())))
+                one.remove_prefix(1);
+            while (!one.empty() && std::isspace(static_cast<unsigned char>(one.back())))
+                one.remove_suffix(1);
+            if (!one.empty()) {
+                if (!scoped.empty()) scoped += ",";
+                scoped += one == "body" || one == ":root" ? scope : scope + " " + std::string(one);
+            }
+            from = comma + 1;
+        }
+        out += scoped + std::string(rule) + "\n";
+    }
+    while (depth-- > 0) out += "}";
+    return out;
+}
+
+} // namespace
+
+std::string html_page(const Result& result) {
+    const std::string title = page_title(result);
+    return document(title, page_body(result, title), true);
+}
+
+std::string html_fragment(const Result& result) {
+    static const std::string scope = ".tobrix-result";
+    return "<div class=\"tobrix-result\"><style>\n" + scoped_style(style_sheet(), scope) +
+           "</style>" + page_body(result, page_title(result)) + "</div>";
 }
 
 std::string html_index(const std::string& title, const std::vector<IndexEntry>& entries) {
