@@ -227,38 +227,54 @@ std::string render_warnings(const RoutineResult& r, const std::string& rid) {
 
 // Values of one side each (per-component blocks) as a table: a row per component, a column per
 // block and data set.
+// One table for each per-component block (each word of one): data sets as rows, components as
+// columns, so that a table grows down with the data sets and only as wide as its components.
 std::string render_per_component(const RoutineResult& r, const std::string& rid,
                                  const SideOrder& order) {
-    std::vector<std::string> cols;
-    std::vector<Side> rows;
-    std::map<std::pair<Side, std::string>, std::string> cells;
+    struct Table {
+        std::vector<std::optional<std::int64_t>> sets;
+        std::vector<Side> components;
+        std::map<std::pair<std::optional<std::int64_t>, Side>, std::string> cells;
+    };
+    std::vector<std::string> labels;
+    std::map<std::string, Table> tables;
     for (std::size_t k = 0; k < r.changes.size(); ++k) {
         const Change& ch = r.changes[k];
         if (!ch.element || ch.element->sides.size() != 1 || !ch.real || !ch.provenance) continue;
+        const std::string label = block_label(*ch.element);
+        if (!tables.count(label)) labels.push_back(label);
+        Table& t = tables[label];
         const Side& side = ch.element->sides[0];
-        const std::string col = block_label(*ch.element) + data_set_text(ch.element->data_set);
-        if (std::find(cols.begin(), cols.end(), col) == cols.end()) cols.push_back(col);
-        if (std::find(rows.begin(), rows.end(), side) == rows.end()) rows.push_back(side);
-        cells[{side, col}] = value_cell(rid + "-c" + std::to_string(k), ch.after_value,
-                                        *ch.provenance, change_detail(ch), "");
+        const std::optional<std::int64_t>& set = ch.element->data_set;
+        if (std::find(t.sets.begin(), t.sets.end(), set) == t.sets.end()) t.sets.push_back(set);
+        if (std::find(t.components.begin(), t.components.end(), side) == t.components.end())
+            t.components.push_back(side);
+        t.cells[{set, side}] = value_cell(rid + "-c" + std::to_string(k), ch.after_value,
+                                          *ch.provenance, change_detail(ch), "");
     }
-    if (cells.empty()) return "";
-    std::sort(rows.begin(), rows.end(), order);
-    std::string out = "<h3>Per-component values</h3><figure class=\"grid\"><figcaption>Values "
-                      "the routine set, by component</figcaption><div class=\"scroll\" "
-                      "tabindex=\"0\"><table class=\"matrix\"><thead><tr><th class=\"corner\" "
-                      "scope=\"col\">component</th>";
-    for (const std::string& c : cols) out += "<th scope=\"col\">" + escape(c) + "</th>";
-    out += "</tr></thead><tbody>";
-    for (const Side& s : rows) {
-        out += "<tr>" + side_header(s, order, "row");
-        for (const std::string& c : cols) {
-            const auto it = cells.find({s, c});
-            out += it == cells.end() ? "<td class=\"none\"></td>" : it->second;
+    if (labels.empty()) return "";
+    std::string out = "<h3>Per-component values</h3>";
+    for (const std::string& label : labels) {
+        Table& t = tables[label];
+        std::sort(t.sets.begin(), t.sets.end());
+        std::sort(t.components.begin(), t.components.end(), order);
+        out += "<figure class=\"grid\"><figcaption>" + escape(label) +
+               "</figcaption><div class=\"scroll\" tabindex=\"0\"><table class=\"matrix\"><thead>"
+               "<tr><th class=\"corner\" scope=\"col\">data set</th>";
+        for (const Side& c : t.components) out += side_header(c, order, "col");
+        out += "</tr></thead><tbody>";
+        for (const std::optional<std::int64_t>& set : t.sets) {
+            out += "<tr><th scope=\"row\">" +
+                   (set ? "data set " + std::to_string(*set) : std::string("all")) + "</th>";
+            for (const Side& c : t.components) {
+                const auto it = t.cells.find({set, c});
+                out += it == t.cells.end() ? "<td class=\"none\"></td>" : it->second;
+            }
+            out += "</tr>";
         }
-        out += "</tr>";
+        out += "</tbody></table></div></figure>";
     }
-    return out + "</tbody></table></div></figure>";
+    return out;
 }
 
 // Triples and anything else that fits no matrix, one row each.
