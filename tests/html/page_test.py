@@ -188,6 +188,14 @@ def check_dom(name, dom, doc):
                     fail(where, f"direction {direction} shows {shown!r}, the JSON {want!r}")
                 if "p-" + pair["provenance"] not in td.classes():
                     fail(where, f"classes {td.classes()}, provenance {pair['provenance']}")
+                if "field" in pair:
+                    # The whole record of each direction, the pair's field among them.
+                    lines = td.attrs.get("title", "").split("\n")[1:]
+                    fields = [re.findall(r"NRTL\((\d)\) (\S+)", line) for line in lines]
+                    if ([[int(f) for f, _ in x] for x in fields] != [list(range(1, 9))] * 2
+                            or [same(page_value(x[pair["field"] - 1][1]), value_of(v))
+                                for x, v in zip(fields, pair["final"])] != [True, True]):
+                        fail(where, f"records in the detail: {lines!r}")
                 row, col, matrix = cell_place(td)
                 if matrix and (row, col) != expected_place(pair["sides"], direction):
                     fail(where, f"direction {direction} at row {row!r} column {col!r}")

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/block_forms.h"
 #include "engine/engine.h"
 #include "run/html/page_script.h"
 #include "run/html/page_style.h"
@@ -195,6 +196,28 @@ std::string pair_detail(const Pair& p) {
            std::string(provenance_label(p.provenance)) + ")";
 }
 
+// Every field of the records a pair's value sits in (NRTL(1) to NRTL(8)), each direction on a
+// line, as the routines left them; empty where the value is the only word of its element.
+std::string record_detail(const Pair& p, const Result& result) {
+    const BlockInfo* b = find_block(p.first.slot);
+    const auto fb = std::find_if(result.blocks.begin(), result.blocks.end(),
+                                 [&](const FinalBlock& x) { return x.slot == p.first.slot; });
+    if (!p.first.field || !b || fb == result.blocks.end()) return "";
+    const std::int64_t words = traits(b->shape).words, offset = *p.first.field - 1;
+    const std::vector<Side> back(p.first.sides.rbegin(), p.first.sides.rend());
+    std::string d;
+    for (const auto& [sides, index] :
+         {std::pair(p.first.sides, p.first.index), std::pair(back, p.second_index)}) {
+        const std::int64_t start = index - offset;
+        if (start < 0 || start + words > static_cast<std::int64_t>(fb->words.size())) return "";
+        d += "\n" + sides_label(sides) + ":";
+        for (std::int64_t w = 0; w < words; ++w)
+            d += " " + record_key(*b, w) + " " +
+                 number_text(fb->words[static_cast<std::size_t>(start + w)]);
+    }
+    return d;
+}
+
 std::string change_detail(const Change& ch) {
     std::string d = block_label(*ch.element) + " " + sides_label(ch.element->sides) +
                     data_set_text(ch.element->data_set) + "\n" + number_text(ch.before_value) +
@@ -330,7 +353,7 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
         in_pairs.insert({p.first.slot, p.first.index});
         in_pairs.insert({p.first.slot, p.second_index});
         const std::string id = rid + "-p" + std::to_string(k);
-        const std::string detail = pair_detail(p);
+        const std::string detail = pair_detail(p) + record_detail(p, result);
         const std::string data = " data-pair=\"" + std::to_string(k) + "\"";
         const auto place = grids.place(p.first);
         if (!place) {
