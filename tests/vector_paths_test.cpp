@@ -14,6 +14,7 @@
 #include "enrtl/gm051e.h"
 #include "enrtl/gm081.h"
 #include "enrtl/gm081e.h"
+#include "implementations.h"
 #include "model_support.h"
 #include "models/gm18.h"
 #include "models/gm18a.h"
@@ -27,6 +28,7 @@ namespace {
 struct Routine {
     const char* name;
     void (*run)(const std::int64_t*) noexcept;
+    RoutineOf reference;
     std::vector<std::int64_t> slots;    // laid out with random words
     std::vector<std::int64_t> per_comp; // one word per component
     std::int64_t (*words)(std::int64_t slot, std::int64_t n, std::int64_t s);
@@ -61,11 +63,22 @@ std::int64_t model_words(std::int64_t slot, std::int64_t n, std::int64_t s) {
 const Routine kRoutines[] = {
     {"GM18",
      tobrix::models::gm18,
+     &Implementation::gm18,
      {188, 189, 190, 191, 192, 194, 193, 778, 779, 780, 781},
      {},
      model_words},
-    {"GM18A", tobrix::models::gm18a, {166, 167, 168, 169, 171}, {13, 165, 170}, model_words},
-    {"GMSA81", tobrix::models::gmsa81, {204, 207, 205, 206, 212, 213}, {13, 364}, model_words},
+    {"GM18A",
+     tobrix::models::gm18a,
+     &Implementation::gm18a,
+     {166, 167, 168, 169, 171},
+     {13, 165, 170},
+     model_words},
+    {"GMSA81",
+     tobrix::models::gmsa81,
+     &Implementation::gmsa81,
+     {204, 207, 205, 206, 212, 213},
+     {13, 364},
+     model_words},
 };
 
 // A word as the rules see it: mostly zero or a few values that repeat, so that pairs and
@@ -101,13 +114,14 @@ void lay_out(const Routine& r, std::int64_t n, std::int64_t s, std::int64_t mode
     }
 }
 
-// Every block of the routine after one call on the given path.
-std::vector<Words> after(const Routine& r, isa::Isa path, std::int64_t n, std::int64_t s,
-                         std::int64_t mode, std::uint64_t seed) {
+// Every block of the routine after one call of `run` (the library's on the given path, or the
+// reference).
+std::vector<Words> after(const Routine& r, tobrix::test::Routine run, isa::Isa path, std::int64_t n,
+                         std::int64_t s, std::int64_t mode, std::uint64_t seed) {
     lay_out(r, n, s, mode, seed);
     EXPECT_EQ(isa::force(path), path);
-    run_within(r.run, s, {188, 189, 190, 191, 192, 193, 194, 778, 779, 780, 781,
-                          166, 167, 168, 169, 171, 204, 205, 206, 207, 212, 213},
+    run_within(run, s, {188, 189, 190, 191, 192, 193, 194, 778, 779, 780, 781,
+                        166, 167, 168, 169, 171, 204, 205, 206, 207, 212, 213},
                {"HOLVEN_MSDIEL", "HOLVEN_FRENE"});
     std::vector<Words> blocks;
     for (std::int64_t slot : r.slots) blocks.push_back(emu::words(slot));
@@ -119,20 +133,29 @@ class VectorPaths : public ::testing::TestWithParam<Routine> {
     void TearDown() override { isa::force(isa::cpu_has_avx2() ? isa::Isa::avx2 : isa::Isa::sse2); }
 };
 
-TEST_P(VectorPaths, SameWordsOnBothPaths) {
+// Sizes below, at and past the lane widths, the pair tiles, the sub-cubes of GM18 and their edges.
+TEST_P(VectorPaths, SameWordsOnBothPathsAsTheReference) {
     if (!isa::cpu_has_avx2()) GTEST_SKIP() << "this CPU has no AVX2: only the SSE2 path runs";
     const Routine& r = GetParam();
     std::uint64_t seed = 1;
-    for (std::int64_t n : {1, 2, 3, 4, 5, 7, 16, 17, 33}) {
+    for (std::int64_t n : {1, 2, 3, 4, 5, 7, 16, 17, 24, 25, 33}) {
         for (std::int64_t s : {1, 2}) {
             for (std::int64_t mode : {0, 100}) {
                 for (int rep = 0; rep < 3; ++rep, ++seed) {
-                    const std::vector<Words> sse2 = after(r, isa::Isa::sse2, n, s, mode, seed);
-                    const std::vector<Words> avx2 = after(r, isa::Isa::avx2, n, s, mode, seed);
-                    for (std::size_t b = 0; b < r.slots.size(); ++b)
+                    const std::vector<Words> sse2 =
+                        after(r, r.run, isa::Isa::sse2, n, s, mode, seed);
+                    const std::vector<Words> avx2 =
+                        after(r, r.run, isa::Isa::avx2, n, s, mode, seed);
+                    const std::vector<Words> reference =
+                        after(r, kReference.*r.reference, isa::Isa::sse2, n, s, mode, seed);
+                    for (std::size_t b = 0; b < r.slots.size(); ++b) {
                         ASSERT_EQ(sse2[b], avx2[b])
                             << r.name << " slot " << r.slots[b] << " N = " << n << " S = " << s
                             << " mode " << mode << " seed " << seed;
+                        ASSERT_EQ(sse2[b], reference[b])
+                            << r.name << " slot " << r.slots[b] << " N = " << n << " S = " << s
+                            << " mode " << mode << " seed " << seed;
+                    }
                 }
             }
         }
@@ -147,6 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Routines, VectorPaths, ::testing::ValuesIn(kRoutines),
 struct PairRoutine {
     const char* name;
     void (*run)(const std::int64_t*) noexcept;
+    RoutineOf reference;
     std::int64_t pair_slot, stride, packed_slot;
 };
 
@@ -155,9 +179,9 @@ void PrintTo(const PairRoutine& r, std::ostream* os) {
 }
 
 const PairRoutine kPairRoutines[] = {
-    {"GM081", tobrix::enrtl::gm081, 178, 1, 179},
-    {"GM081E", tobrix::enrtl::gm081e, 480, 8, 179},
-    {"GM051E", tobrix::enrtl::gm051e, 480, 8, 1459},
+    {"GM081", tobrix::enrtl::gm081, &Implementation::gm081, 178, 1, 179},
+    {"GM081E", tobrix::enrtl::gm081e, &Implementation::gm081e, 480, 8, 179},
+    {"GM051E", tobrix::enrtl::gm051e, &Implementation::gm051e, 480, 8, 1459},
 };
 
 // A pair value as the kept-value rule sees it, against the defaults 0.3 and 0.2 and the host's
@@ -216,11 +240,11 @@ struct PairOutcome {
     bool operator==(const PairOutcome&) const = default;
 };
 
-PairOutcome pairs_after(const PairRoutine& r, isa::Isa path, std::int64_t n, std::int64_t s,
-                        std::int64_t mode, std::uint64_t seed) {
+PairOutcome pairs_after(const PairRoutine& r, tobrix::test::Routine run, isa::Isa path,
+                        std::int64_t n, std::int64_t s, std::int64_t mode, std::uint64_t seed) {
     lay_out_pairs(r, n, s, mode, seed);
     EXPECT_EQ(isa::force(path), path);
-    run_within(r.run, s, {r.pair_slot, r.packed_slot}, {"WUXA_PPSCLR", "KEL_ERROUT"});
+    run_within(run, s, {r.pair_slot, r.packed_slot}, {"WUXA_PPSCLR", "KEL_ERROUT"});
     return {{emu::words(r.pair_slot), emu::words(r.packed_slot)},
             emu::size_cells(),
             emu::printed_lines()};
@@ -231,7 +255,7 @@ class PairVectorPaths : public ::testing::TestWithParam<PairRoutine> {
     void TearDown() override { isa::force(isa::cpu_has_avx2() ? isa::Isa::avx2 : isa::Isa::sse2); }
 };
 
-TEST_P(PairVectorPaths, SameWordsAndWarningsOnBothPaths) {
+TEST_P(PairVectorPaths, SameWordsAndWarningsOnBothPathsAsTheReference) {
     if (!isa::cpu_has_avx2()) GTEST_SKIP() << "this CPU has no AVX2: only the SSE2 path runs";
     const PairRoutine& r = GetParam();
     std::uint64_t seed = 1;
@@ -239,13 +263,22 @@ TEST_P(PairVectorPaths, SameWordsAndWarningsOnBothPaths) {
         for (std::int64_t s : {1, 2}) {
             for (std::int64_t mode : {0, 100}) {
                 for (int rep = 0; rep < 4; ++rep, ++seed) {
-                    const PairOutcome sse2 = pairs_after(r, isa::Isa::sse2, n, s, mode, seed);
-                    const PairOutcome avx2 = pairs_after(r, isa::Isa::avx2, n, s, mode, seed);
-                    ASSERT_EQ(sse2.blocks[0], avx2.blocks[0])
-                        << r.name << " N = " << n << " S = " << s << " seed " << seed;
-                    ASSERT_EQ(sse2.blocks[1], avx2.blocks[1])
-                        << r.name << " N = " << n << " S = " << s << " seed " << seed;
+                    const PairOutcome sse2 =
+                        pairs_after(r, r.run, isa::Isa::sse2, n, s, mode, seed);
+                    const PairOutcome avx2 =
+                        pairs_after(r, r.run, isa::Isa::avx2, n, s, mode, seed);
+                    const PairOutcome reference =
+                        pairs_after(r, kReference.*r.reference, isa::Isa::sse2, n, s, mode, seed);
+                    for (std::size_t b = 0; b < 2; ++b) {
+                        ASSERT_EQ(sse2.blocks[b], avx2.blocks[b])
+                            << r.name << " block " << b << " N = " << n << " S = " << s << " seed "
+                            << seed;
+                        ASSERT_EQ(sse2.blocks[b], reference.blocks[b])
+                            << r.name << " block " << b << " N = " << n << " S = " << s << " seed "
+                            << seed;
+                    }
                     ASSERT_EQ(sse2, avx2) << r.name << " N = " << n << " seed " << seed;
+                    ASSERT_EQ(sse2, reference) << r.name << " N = " << n << " seed " << seed;
                 }
             }
         }

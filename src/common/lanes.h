@@ -98,6 +98,24 @@ template <int W> [[gnu::always_inline]] inline bool any(const Words<W>& mask) no
 #endif
 }
 
+// Bit q set where lane q of the mask is all ones (the lanes are all ones or zero).
+template <int W> [[gnu::always_inline]] inline unsigned bits(const Words<W>& mask) noexcept {
+#if defined(__x86_64__)
+    if constexpr (W == 2) {
+        return static_cast<unsigned>(__builtin_ia32_movmskpd((Reals<2>)mask));
+    } else {
+        const Words<2> lo = __builtin_shufflevector(mask, mask, 0, 1),
+                       hi = __builtin_shufflevector(mask, mask, 2, 3);
+        return static_cast<unsigned>(__builtin_ia32_movmskpd((Reals<2>)lo)) |
+               static_cast<unsigned>(__builtin_ia32_movmskpd((Reals<2>)hi)) << 2;
+    }
+#else
+    unsigned out = 0;
+    for (int q = 0; q < W; ++q) out |= static_cast<unsigned>(mask[q] & 1) << q;
+    return out;
+#endif
+}
+
 // All ones in the lanes that hold 0.0 or -0.0, else zero (a NaN is not zero). The comparison is
 // the bit test of host::is_zero: the routines run with subnormals kept, never read as zero.
 template <int W>
