@@ -13,10 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "block_forms.h"
-#include "case_model.h"
-#include "errors.h"
-#include "host_layout.h"
+#include "engine/block_forms.h"
+#include "engine/case_model.h"
+#include "engine/errors.h"
+#include "engine/host_layout.h"
 #include "tobrix_emu/emulator.h"
 
 namespace engine = tobrix::engine;
@@ -61,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::release_gate();
     if (!emu::damaged_guards().empty()) fail("a guard word damaged by the layout");
     for (const engine::RoutineInfo* r : c.routines)
-        for (std::int64_t slot : r->slots)
-            if (!c.blocks.count(slot)) fail("a routine's block not laid out");
+        for (const auto* slots : {&r->reads, &r->writes})
+            for (std::int64_t slot : *slots)
+                if (!c.blocks.count(slot)) fail("a routine's block not laid out");
     for (const auto& [slot, words] : c.blocks) {
         const engine::BlockInfo& b = *engine::find_block(slot);
         if (static_cast<std::int64_t>(words.size()) != engine::block_words(b, c.counts))

@@ -65,4 +65,14 @@ if "$staged_prefix/bin/tobrix-run" --help | grep -q -- --version; then
     "$staged_prefix/bin/tobrix-run" --version | grep -q -F "$version" ||
         fail "tobrix-run --version does not say $version"
 fi
+# Its documents: the manual pages, the case schema (the one it prints) and the format reference.
+if "$staged_prefix/bin/tobrix-run" --help | grep -q 'tobrix-run schema'; then
+    for f in share/man/man1/tobrix-run.1.gz share/man/man1/tobrix-run-check.1.gz \
+             share/man/man5/tobrix-case.5.gz share/tobrix/case.schema.json \
+             share/doc/tobrix-run/case-format.md; do
+        [ -e "$staged_prefix/$f" ] || fail "not installed: $prefix/$f"
+    done
+    cmp -s <("$staged_prefix/bin/tobrix-run" schema) "$staged_prefix/share/tobrix/case.schema.json" ||
+        fail "the installed case schema is not the one tobrix-run schema prints"
+fi
 echo "installed tobrix works"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian packages of a build configured with the prefix /usr, checks them with lintian
-# (no errors) and their names and dependencies, unpacks them into a scratch root and checks that
-# root as an integrator meets it (packaging/check_root.sh).
+# (no errors, no warnings but CPack's ldconfig calls) and their names and dependencies, unpacks
+# them into a scratch root and checks that root as an integrator meets it
+# (packaging/check_root.sh).
 #   deb_check.sh BUILD_DIR CONSUMER_SOURCE_DIR
 set -euo pipefail
 build=$1 consumer=$2
@@ -23,6 +24,9 @@ status=0
 lintian --fail-on error "${debs[@]}" >"$build/lintian.log" 2>&1 || status=$?
 grep -v 'running with root privileges' "$build/lintian.log" || true
 [ $status -eq 0 ] || fail "lintian reports errors"
+# CPack's maintainer scripts call ldconfig themselves, which lintian warns of; nothing else.
+others=$(grep -E '^[EW]: ' "$build/lintian.log" | grep -v -E ': maintscript-calls-ldconfig ' || true)
+[ -z "$others" ] || fail "lintian warns beyond CPack's ldconfig calls: $others"
 
 echo "--- dependencies"
 depends() { dpkg-deb -f "$1" Depends; }

@@ -354,7 +354,9 @@ struct RuleCase {
     std::vector<emu::Word> warnings;
 };
 
-// One pair of two molecules, so only phase 1 runs; the rule is the same in every phase.
+// Molecules only, so only phase 1 runs; the rule is the same in every phase. The case's pair
+// is the one pair of two molecules, or any pair (0, j) of 8 or 9, every other pair at the
+// default: it then falls on every lane of a group and into the tail.
 TEST_P(Electrolyte, KeptValueRule) {
     const emu::Word payload = 0x7FF8'0000'0000'BEEF; // a quiet NaN with a payload
     const double t = 1e-6;
@@ -372,10 +374,25 @@ TEST_P(Electrolyte, KeptValueRule) {
         {"X within t", w(0.3000005), w(0.6), t, 0, w(0.6), {}},
         {"X and Y within t of each other", w(0.5), w(0.5000005), t, 0, w(0.5), {}},
         {"|X - d| equal to t is not set", w(0.5), w(0.9), std::fabs(0.5 - 0.3), 0, w(0.9), {}},
+        {"|X - d| equal to t, Y at the default",
+         w(0.5),
+         w(0.3),
+         std::fabs(0.5 - 0.3),
+         0,
+         w(0.3),
+         {}},
+        {"|X - d| equal to t, Y within t of X",
+         w(0.5),
+         w(0.6),
+         std::fabs(0.5 - 0.3),
+         0,
+         w(0.6),
+         {}},
         {"|Y - d| equal to t", w(0.9), w(0.5), std::fabs(0.5 - 0.3), 0, w(0.9), {}},
         {"|X - Y| equal to t", w(0.9), w(0.7), std::fabs(0.9 - 0.7), 0, w(0.9), {}},
         {"NaN X", w(kNaN), w(0.8), t, 0, w(0.8), {}},
         {"NaN X keeps Y's word", w(kNaN), payload, t, 0, payload, {}},
+        {"NaN X, Y at the default", payload, w(0.3), t, 0, w(0.3), {}},
         {"NaN Y disagrees", w(0.6), payload, t, 0, w(0.6), {2}},
         {"NaN X, negative Y", payload, w(-0.5), t, 0, w(-0.5), {}},
         {"-0.0 is not negative", w(-0.0), w(0.3), t, 0, w(-0.0), {}},
@@ -390,20 +407,29 @@ TEST_P(Electrolyte, KeptValueRule) {
          w(std::nextafter(0.3, 1.0)),
          {}},
     };
+    struct Where {
+        std::int64_t n, j;
+    };
+    std::vector<Where> where = {{2, 1}};
+    for (std::int64_t n : {8, 9})
+        for (std::int64_t j = 1; j < n; ++j) where.push_back({n, j});
     for (const Routine* r : kRoutines) {
         for (const RuleCase& c : cases) {
-            SCOPED_TRACE(std::string(r->name) + ": " + c.what);
-            emu::reset();
-            host(*r, {{"A", 0.0}, {"B", 0.0}}, 1, 0);
-            emu::set_word(r->pair_slot, pair(*r, 0, 0, 1), c.x);
-            emu::set_word(r->pair_slot, pair(*r, 0, 1, 0), c.y);
-            emu::set_tolerance(c.tolerance);
-            emu::set_mode(c.mode);
-            Words expected = emu::words(r->pair_slot);
-            expected[pair(*r, 0, 0, 1)] = expected[pair(*r, 0, 1, 0)] = c.kept;
-            run(*r, 1);
-            EXPECT_EQ(emu::words(r->pair_slot), expected);
-            EXPECT_EQ(gate_numbers(), c.warnings);
+            for (const Where& at : where) {
+                SCOPED_TRACE(std::string(r->name) + ": " + c.what + ", N = " +
+                             std::to_string(at.n) + ", pair (0, " + std::to_string(at.j) + ")");
+                emu::reset();
+                host(*r, std::vector<emu::Component>(at.n, {"A", 0.0}), 1, 0);
+                emu::set_word(r->pair_slot, pair(*r, 0, 0, at.j), c.x);
+                emu::set_word(r->pair_slot, pair(*r, 0, at.j, 0), c.y);
+                emu::set_tolerance(c.tolerance);
+                emu::set_mode(c.mode);
+                Words expected = emu::words(r->pair_slot);
+                expected[pair(*r, 0, 0, at.j)] = expected[pair(*r, 0, at.j, 0)] = c.kept;
+                run(*r, 1);
+                EXPECT_EQ(emu::words(r->pair_slot), expected);
+                EXPECT_EQ(gate_numbers(), c.warnings);
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "implementations.h"
 #include "model_support.h"
@@ -229,6 +230,117 @@ TEST_P(Gm18, TripleCases) {
             run(2);
             EXPECT_EQ(emu::words(t.slot), expected);
         }
+    }
+}
+
+// --- Sizes that reach the lanes and the tiles ----------------------------------------------------
+
+// Around the lane widths and past the tiles of 16: the one-wide edge tile at 17 and 33, a
+// two-wide one at 34.
+constexpr std::int64_t kSizes[] = {8, 9, 16, 17, 33, 34};
+
+// Every pair i < j of both data sets takes the next row of kPairCases (19 rows, so the rows
+// fall on every place in a tile), written into that row's slot and coefficient: the whole
+// blocks come out word for word, in both modes.
+TEST_P(Gm18, PairCasesOnEveryPairAtTileSizes) {
+    for (std::int64_t n : kSizes) {
+        for (std::int64_t mode : {0, 100}) {
+            SCOPED_TRACE(testing::Message() << "N = " << n << ", mode " << mode);
+            host(n, 2, mode);
+            std::vector<Words> expected;
+            for (std::int64_t slot : kPairSlots) expected.push_back(emu::words(slot));
+            std::size_t row = 0;
+            for (std::int64_t s = 0; s < 2; ++s)
+                for (std::int64_t i = 0; i < n; ++i)
+                    for (std::int64_t j = i + 1; j < n; ++j) {
+                        const PairCase& t = kPairCases[row++ % std::size(kPairCases)];
+                        const std::int64_t ij = 5 * (n * n * s + n * j + i) + t.c;
+                        const std::int64_t ji = 5 * (n * n * s + n * i + j) + t.c;
+                        emu::set_word(t.slot, ij, t.ij);
+                        emu::set_word(t.slot, ji, t.ji);
+                        const std::size_t b = static_cast<std::size_t>(
+                            std::find(kPairSlots.begin(), kPairSlots.end(), t.slot) -
+                            kPairSlots.begin());
+                        expected[b][ij] = expected[b][ji] = mode == 100 ? t.mirrored : t.filled;
+                    }
+            run(2);
+            for (std::size_t b = 0; b < kPairSlots.size(); ++b)
+                EXPECT_EQ(emu::words(kPairSlots[b]), expected[b]) << "slot " << kPairSlots[b];
+        }
+    }
+}
+
+// The positions of triple i <= j <= k in the order of the rule, T(x, y, z) at x + Ny + N^2 z:
+// T(k,i,j), T(k,j,i), T(i,j,k), T(i,k,j), T(j,i,k), T(j,k,i). With two indices equal only three
+// are distinct, each met twice: the first three distinct ones in that order.
+std::vector<std::int64_t> rule_positions(std::int64_t n, std::int64_t i, std::int64_t j,
+                                         std::int64_t k) {
+    const auto t = [n](std::int64_t x, std::int64_t y, std::int64_t z) {
+        return x + n * y + n * n * z;
+    };
+    const std::int64_t all[6] = {t(k, i, j), t(k, j, i), t(i, j, k),
+                                 t(i, k, j), t(j, i, k), t(j, k, i)};
+    std::vector<std::int64_t> distinct;
+    for (std::int64_t e : all)
+        if (std::find(distinct.begin(), distinct.end(), e) == distinct.end()) distinct.push_back(e);
+    return distinct;
+}
+
+// Every triple of both data sets of every block gets its own set of given positions (the sets
+// taken in turn, from a different place in each block), given words holding values of their
+// own and the others zeros of either sign. Unless none or all of its positions are given, a
+// triple ends with its first given word, in the order of the rule, in every position; a triple
+// i = j = k is one word that never changes. Two given positions of a triple with a repeated
+// index are among the rows, the first of them neither of the two.
+TEST_P(Gm18, EveryTripleAtTileSizes) {
+    for (std::int64_t n : kSizes) {
+        SCOPED_TRACE(testing::Message() << "N = " << n);
+        host(n, 2);
+        std::int64_t next = 0; // a value of its own for every given word
+        for (std::size_t b = 0; b < kTripleSlots.size(); ++b) {
+            const std::int64_t slot = kTripleSlots[b];
+            Words before(static_cast<std::size_t>(2 * n * n * n), 0);
+            std::uint64_t row = 5 * b;
+            for (std::int64_t s = 0; s < 2; ++s)
+                for (std::int64_t i = 0; i < n; ++i)
+                    for (std::int64_t j = i; j < n; ++j)
+                        for (std::int64_t k = j; k < n; ++k) {
+                            const std::vector<std::int64_t> at = rule_positions(n, i, j, k);
+                            const std::uint64_t sets = std::uint64_t{1} << at.size();
+                            const std::uint64_t given = row++ % sets;
+                            for (std::size_t p = 0; p < at.size(); ++p)
+                                before[static_cast<std::size_t>(n * n * n * s + at[p])] =
+                                    given >> p & 1 ? w(static_cast<double>(++next))
+                                                   : w(p % 2 ? -0.0 : 0.0);
+                        }
+            for (std::size_t e = 0; e < before.size(); ++e)
+                emu::set_word(slot, static_cast<std::int64_t>(e), before[e]);
+        }
+        std::vector<Words> expected;
+        for (std::int64_t slot : kTripleSlots) {
+            Words after = emu::words(slot);
+            for (std::int64_t s = 0; s < 2; ++s)
+                for (std::int64_t i = 0; i < n; ++i)
+                    for (std::int64_t j = i; j < n; ++j)
+                        for (std::int64_t k = j; k < n; ++k) {
+                            std::vector<std::size_t> at;
+                            for (std::int64_t e : rule_positions(n, i, j, k))
+                                at.push_back(static_cast<std::size_t>(n * n * n * s + e));
+                            const auto first = std::find_if(at.begin(), at.end(), [&](auto e) {
+                                return after[e] != w(0.0) && after[e] != w(-0.0);
+                            });
+                            const bool all = std::all_of(at.begin(), at.end(), [&](auto e) {
+                                return after[e] != w(0.0) && after[e] != w(-0.0);
+                            });
+                            if (first == at.end() || all) continue;
+                            const emu::Word v = after[*first];
+                            for (std::size_t e : at) after[e] = v;
+                        }
+            expected.push_back(after);
+        }
+        run(2);
+        for (std::size_t b = 0; b < kTripleSlots.size(); ++b)
+            EXPECT_EQ(emu::words(kTripleSlots[b]), expected[b]) << "slot " << kTripleSlots[b];
     }
 }
 

@@ -222,6 +222,64 @@ TEST_P(Gm18a, EveryPairOfEveryDataSet) {
     }
 }
 
+// --- Sizes that reach the lanes and the tiles ----------------------------------------------------
+
+// Every pair i < j of both data sets takes the next row of kPairCases or, every thirteenth
+// pair, the estimate's case (slot 166 missing on both sides, X167 = 9.0 / 8.0), at sizes around
+// the lane widths and past the tiles of 16. The components go cation, anion, molecule, ... with
+// the a and b of the cation-anion pair above, so that every cation-anion pair is estimated as
+// that one is and every other pair gets 0.0. Every diagonal word of slot 166 at coefficient 0
+// is missing and becomes 0.0. The whole blocks come out word for word, in both modes.
+TEST_P(Gm18a, PairCasesAndEstimatesAtTileSizes) {
+    for (std::int64_t n : {8, 9, 16, 17, 33, 34}) {
+        for (std::int64_t mode : {0, 100}) {
+            SCOPED_TRACE(testing::Message() << "N = " << n << ", mode " << mode);
+            std::vector<double> charges, a, b;
+            for (std::int64_t x = 0; x < n; ++x) {
+                const double z = x % 3 == 0 ? 1.0 : x % 3 == 1 ? -1.0 : 0.0;
+                charges.push_back(z);
+                a.push_back(z < 0.0 ? kA[1] : kA[0]);
+                b.push_back(z < 0.0 ? kB[1] : kB[0]);
+            }
+            host(charges, a, b, 2, mode);
+            std::vector<Words> expected;
+            for (std::int64_t slot : kPairSlots) expected.push_back(emu::words(slot));
+            const auto set = [&](std::int64_t slot, std::int64_t e, emu::Word before,
+                                 emu::Word after) {
+                emu::set_word(slot, e, before);
+                const auto at = std::find(kPairSlots.begin(), kPairSlots.end(), slot);
+                expected[static_cast<std::size_t>(at - kPairSlots.begin())][e] = after;
+            };
+            std::size_t row = 0;
+            for (std::int64_t s = 0; s < 2; ++s)
+                for (std::int64_t i = 0; i < n; ++i) {
+                    set(166, 5 * (n * n * s + n * i + i), w(M), w(0.0));
+                    for (std::int64_t j = i + 1; j < n; ++j) {
+                        const std::int64_t ij = 5 * (n * n * s + n * j + i);
+                        const std::int64_t ji = 5 * (n * n * s + n * i + j);
+                        if (row++ % 13 == 12) {
+                            const bool estimated = charges[i] * charges[j] < 0.0;
+                            const emu::Word x166 = w(estimated ? kEst166 : 0.0);
+                            const emu::Word x167 = w(estimated ? kEst167 : 9.0);
+                            set(166, ij, w(M), x166);
+                            set(166, ji, w(M), x166);
+                            set(167, ij, w(9.0), x167);
+                            set(167, ji, w(8.0), x167);
+                            continue;
+                        }
+                        const PairCase& t = kPairCases[row % std::size(kPairCases)];
+                        const emu::Word after = mode == 100 ? t.mirrored : t.filled;
+                        set(t.slot, ij + t.c, t.ij, after);
+                        set(t.slot, ji + t.c, t.ji, after);
+                    }
+                }
+            run(2);
+            for (std::size_t k = 0; k < kPairSlots.size(); ++k)
+                EXPECT_EQ(emu::words(kPairSlots[k]), expected[k]) << "slot " << kPairSlots[k];
+        }
+    }
+}
+
 TOBRIX_FOR_EACH_IMPLEMENTATION(Gm18a);
 
 } // namespace

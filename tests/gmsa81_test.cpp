@@ -126,6 +126,64 @@ TEST_P(Gmsa81, PairBlocks) {
     }
 }
 
+// One pair (i, j), i < j: word a = N^2*s + N*j + i and word b = N^2*s + N*i + j before, and both
+// after. v stands for a value of the pair's own.
+struct SymmetricCase {
+    const char* what;
+    double a, b, kept; // 1.0 in a, b or kept is v, -1.0 is -v
+};
+
+const SymmetricCase kSymmetricCases[] = {
+    {"a given", 1.0, -1.0, 1.0},
+    {"a missing", M, -1.0, -1.0},
+    {"both missing", M, M, 0.0},
+    {"b missing", 1.0, M, 1.0},
+    {"a NaN", NAN, -1.0, NAN},
+    {"a negative zero", -0.0, M, -0.0},
+    {"a just below the marker", std::nextafter(M, 0.0), -1.0, std::nextafter(M, 0.0)},
+    {"a the negated marker", -M, -1.0, -M},
+};
+
+// Every pair of both data sets of both blocks takes the next row of kSymmetricCases, from a
+// different place in each block, at sizes around the lane widths, the blocks of W x W pairs and
+// the tiles of 32; every diagonal word is missing or a value. The whole blocks come out word
+// for word.
+TEST_P(Gmsa81, PairCasesOnEveryPairAtTileSizes) {
+    for (std::int64_t n : {8, 9, 16, 17, 33, 34}) {
+        SCOPED_TRACE(testing::Message() << "N = " << n);
+        host(std::vector<double>(n, 0.0), std::vector<double>(n, 1.0), 2, w(0.0));
+        std::vector<Words> expected;
+        std::size_t row = 0;
+        double v = 0.0;
+        for (std::int64_t slot : {204, 207}) {
+            Words after = emu::words(slot);
+            const auto word = [&](double x) { return w(x == 1.0 ? v : x == -1.0 ? -v : x); };
+            const auto set = [&](std::int64_t e, double before, double kept) {
+                emu::set_word(slot, e, word(before));
+                after[e] = word(kept);
+            };
+            for (std::int64_t s = 0; s < 2; ++s)
+                for (std::int64_t i = 0; i < n; ++i) {
+                    v += 1.0;
+                    const bool missing = (i + s) % 3 == 0;
+                    set(n * n * s + n * i + i, missing ? M : 1.0, missing ? 0.0 : 1.0);
+                    for (std::int64_t j = i + 1; j < n; ++j) {
+                        const SymmetricCase& t =
+                            kSymmetricCases[row++ % std::size(kSymmetricCases)];
+                        v += 1.0;
+                        set(n * n * s + n * j + i, t.a, t.kept);
+                        set(n * n * s + n * i + j, t.b, t.kept);
+                    }
+                }
+            expected.push_back(after);
+            row += 3;
+        }
+        run(2);
+        EXPECT_EQ(emu::words(204), expected[0]);
+        EXPECT_EQ(emu::words(207), expected[1]);
+    }
+}
+
 TOBRIX_FOR_EACH_IMPLEMENTATION(Gmsa81);
 
 } // namespace

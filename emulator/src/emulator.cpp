@@ -30,9 +30,6 @@ namespace tobrix::emu {
 
 namespace {
 
-// The first words of the store belong to no block: a slot that was never laid out points here.
-constexpr std::int64_t kReserved = 64;
-
 struct Region {
     std::int64_t slot;
     std::int64_t offset;
@@ -41,7 +38,7 @@ struct Region {
 
 struct State {
     std::vector<Region> regions;
-    std::int64_t next = kReserved;
+    std::int64_t next = kReservedWords;
     std::vector<GateCall> gate_calls;
     GatePolicy gate;
     std::vector<Printed> printed;

@@ -1,10 +1,10 @@
 // The check's escaping of CSV fields and XML text, and the allow file's lines.
 #include <gtest/gtest.h>
 
-#include "allow_list.h"
-#include "csv_field.h"
-#include "errors.h"
-#include "xml_text.h"
+#include "engine/errors.h"
+#include "run/check/allow_list.h"
+#include "run/check/csv_field.h"
+#include "run/check/xml_text.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-"""The README's picture of a page: tobrix-run --html on a case, and a screenshot of it in headless
-Chromium, as the browser test takes them.
+"""The picture of a page in docs/tobrix-run.md: tobrix-run --html on a case, and a screenshot of
+it in headless Chromium, as the browser test takes them.
 
 usage: picture.py TOBRIX_RUN CASE PNG   (run from the repository, so that paths on it are short)
 """

@@ -1,6 +1,6 @@
 // Every block in named form against its slot form: the same values written both ways lay out the
 // same store, word for word, for every block of every routine. The named forms here are built
-// from the store layouts the README gives, not from the engine's own codec; the codec's writer is
+// from the store layouts docs/case-format.md gives, not from the engine's own codec; the codec's writer is
 // then checked to read back to the same words.
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "block_forms.h"
-#include "blocks.h"
-#include "case_model.h"
-#include "host_layout.h"
+#include "engine/block_forms.h"
+#include "engine/blocks.h"
+#include "engine/case_model.h"
+#include "engine/host_layout.h"
 #include "tobrix_emu/emulator.h"
 
 namespace engine = tobrix::engine;
@@ -33,9 +33,8 @@ constexpr std::int64_t kN = 6, kSets = 2;
 constexpr double kMarker = 1e30;
 
 const engine::RoutineInfo& routine_of(std::int64_t slot) {
-    for (const engine::RoutineInfo& r : engine::kRoutines)
-        for (std::int64_t s : r.slots)
-            if (s == slot) return r;
+    for (const engine::RoutineInfo& r : engine::routine_catalogue())
+        if (engine::uses_block(r, slot)) return r;
     throw std::logic_error("no routine uses slot " + std::to_string(slot));
 }
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "blocks.h"
-#include "result.h"
+#include "engine/blocks.h"
+#include "engine/result.h"
 #include "tobrix/tobrix.h"
 
 namespace run = tobrix::engine;

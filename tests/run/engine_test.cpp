@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine.h"
-#include "host_layout.h"
-#include "json_report.h"
+#include "engine/engine.h"
+#include "engine/host_layout.h"
+#include "run/json_report.h"
 #include "tobrix_emu/emulator.h"
 
 namespace engine = tobrix::engine;

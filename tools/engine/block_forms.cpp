@@ -1,44 +1,34 @@
-#include "block_forms.h"
+#include "engine/block_forms.h"
 
 #include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
 
-#include "json_input.h"
+#include "engine/json_input.h"
 
 namespace tobrix::engine {
+
+std::string record_key(const BlockInfo& b, std::int64_t w) {
+    const std::string k = std::to_string(w + 1);
+    return traits(b.shape).part == Part::Field ? std::string(b.name) + "(" + k + ")" : k;
+}
 
 namespace {
 
 using namespace input;
 using ojson = nlohmann::ordered_json;
 
-// Words of one element: a record of coefficients, words or NRTL fields, or a single value.
-std::int64_t record_words(Shape s) {
-    switch (s) {
-    case Shape::Coef5PerComponent:
-    case Shape::Coef5Matrix:
-        return 5;
-    case Shape::TwoPerComponent:
-        return 2;
-    case Shape::ThreePerComponent:
-        return 3;
-    case Shape::Records8:
-        return 8;
-    default:
-        return 1;
+// Where the molecule pairs of a packed block belong: the block of the first routine whose
+// molecule-pair warnings sit beside its electrolyte warnings on this block.
+std::string_view molecule_pair_block(const BlockInfo& b) {
+    for (const RoutineInfo& r : routine_catalogue()) {
+        const WarningSite* electrolyte = warning_site(r, 3);
+        const WarningSite* molecule = warning_site(r, 1);
+        if (electrolyte && molecule && electrolyte->slot == b.slot)
+            return site_block_name(*molecule);
     }
-}
-
-std::string record_key(Shape s, std::int64_t w) {
-    return s == Shape::Records8 ? "NRTL(" + std::to_string(w + 1) + ")" : std::to_string(w + 1);
-}
-
-bool per_component(Shape s) {
-    return s == Shape::Components || s == Shape::ComponentsPerSet ||
-           s == Shape::Coef5PerComponent || s == Shape::TwoPerComponent ||
-           s == Shape::ThreePerComponent;
+    return "";
 }
 
 bool same(double a, double b) {
@@ -54,7 +44,7 @@ class Reader {
     Reader(std::string_view key, const BlockInfo& b, const Counts& counts, const Names& names,
            const std::vector<double>& charges, double marker, std::vector<double>& words)
         : key_(key), b_(b), c_(counts), n_(names), charges_(charges), marker_(marker),
-          words_(words), field3_(key == "NRTL(3)"), k_(field3_ ? 1 : record_words(b.shape)),
+          words_(words), view_(find_view(key)), k_(view_ ? 1 : traits(b.shape).words),
           per_set_(set_words(b, counts)) {}
 
     void flat(const json& j, const std::string& path) {
@@ -64,22 +54,13 @@ class Reader {
     }
 
     void run(const json& j, const std::string& path) {
-        if (per_component(b_.shape)) return components(j, path);
-        switch (b_.shape) {
-        case Shape::Matrix:
-            if (j.is_array() && !j.empty() && j[0].is_array()) return matrices(j, path);
-            return entries(j, path, "pair");
-        case Shape::Records8:
-            if (field3_ && j.is_array() && !j.empty() && j[0].is_array()) return matrices(j, path);
-            return entries(j, path, "pair");
-        case Shape::Coef5Matrix:
-        case Shape::Packed:
-            return entries(j, path, "pair");
-        case Shape::Triples:
-            return entries(j, path, "triple");
-        default:
-            return;
-        }
+        const ShapeTraits& t = traits(b_.shape);
+        if (t.keyed == Keyed::Component) return components(j, path);
+        // A pair block of single values, or one field of a record block, also takes matrices.
+        if (t.keyed == Keyed::Pair && k_ == 1 && j.is_array() && !j.empty() && j[0].is_array())
+            return matrices(j, path);
+        const std::string selector(t.entry_key);
+        return entries(j, path, selector.c_str());
     }
 
   private:
@@ -103,7 +84,7 @@ class Reader {
 
     // The content of one element whose first word is element e: a value, or a record.
     void content(const json& j, const std::string& path, std::int64_t e) {
-        if (field3_) return set(e + 2, j, path);
+        if (view_) return set(e + view_->field - 1, j, path);
         if (k_ == 1) return set(e, j, path);
         if (j.is_array()) {
             array_of(j, path, k_, noun().substr(0, noun().size() - 1), noun());
@@ -113,23 +94,18 @@ class Reader {
         if (!j.is_object()) fail(path, "expected " + record_text());
         for (const auto& [key, v] : j.items()) {
             std::int64_t w = 0;
-            while (w < k_ && record_key(b_.shape, w) != key) ++w;
+            while (w < k_ && record_key(b_, w) != key) ++w;
             if (w == k_) fail(field(path, key), "expected " + record_text());
             set(e + w, v, field(path, key));
         }
     }
 
-    std::string noun() const {
-        if (b_.shape == Shape::Records8) return "fields";
-        if (b_.shape == Shape::Coef5PerComponent || b_.shape == Shape::Coef5Matrix)
-            return "coefficients";
-        return "words";
-    }
+    std::string noun() const { return std::string(traits(b_.shape).noun); }
 
     std::string record_text() const {
         return "an array of " + std::to_string(k_) + " " + noun() +
-               " or an object naming some (\"" + record_key(b_.shape, 0) + "\" to \"" +
-               record_key(b_.shape, k_ - 1) + "\")";
+               " or an object naming some (\"" + record_key(b_, 0) + "\" to \"" +
+               record_key(b_, k_ - 1) + "\")";
     }
 
     std::int64_t component(const json& j, const std::string& path) const {
@@ -172,15 +148,10 @@ class Reader {
                 const std::string rp = at(mp, i);
                 array_of(j[k][i], rp, n, "value", "values", " (one per component)");
                 for (std::int64_t col = 0; col < n; ++col)
-                    content(j[k][i][col], at(rp, col), k * per_set_ + pair_element(i, col));
+                    content(j[k][i][col], at(rp, col),
+                            k * per_set_ + element_position(b_, c_, {i, col}));
             }
         }
-    }
-
-    // First word, within a data set, of ordered pair (i, j) of a component-pair block.
-    std::int64_t pair_element(std::int64_t i, std::int64_t j) const {
-        const std::int64_t stride = b_.shape == Shape::Records8 ? 8 : k_;
-        return (j * c_.n + i) * stride;
     }
 
     // A side of a packed pair: a molecule, or an electrolyte [cation, anion].
@@ -213,9 +184,8 @@ class Reader {
         const PackedSide b = packed_side(pair[1], at(path, 1));
         const std::string block = b_.name;
         if (!a.electrolyte && !b.electrolyte)
-            fail(path, "two molecules do not pair in " + block +
-                           (block == "GMELCN" ? " (molecule pairs belong in GMELCM)"
-                                              : " (molecule pairs belong in NRTL(3))"));
+            fail(path, "two molecules do not pair in " + block + " (molecule pairs belong in " +
+                           std::string(molecule_pair_block(b_)) + ")");
         const Counts& k = c_;
         if (!a.electrolyte)
             return packed_molecule_first(k, rank(n_.molecules, a.molecule),
@@ -241,18 +211,18 @@ class Reader {
         if (!sel.is_array() || static_cast<std::int64_t>(sel.size()) != arity)
             fail(path, triple ? "expected the three components of the triple, [x, y, z]"
                               : "expected the two sides of the pair, [first, second]");
-        if (b_.shape == Shape::Packed) return packed_position(sel, path);
+        if (traits(b_.shape).keyed == Keyed::PackedPair) return packed_position(sel, path);
         const std::int64_t x = component(sel[0], at(path, 0));
         const std::int64_t y = component(sel[1], at(path, 1));
-        if (!triple) return pair_element(x, y);
+        if (!triple) return element_position(b_, c_, {x, y});
         const std::int64_t z = component(sel[2], at(path, 2));
-        return x + c_.n * y + c_.n * c_.n * z;
+        return element_position(b_, c_, {x, y, z});
     }
 
     void entries(const json& j, const std::string& path, const char* selector) {
         const std::string_view fields[] = {selector, "value", "values"};
         array(j, path);
-        const bool triple = std::string_view(selector) == "triple";
+        const bool triple = traits(b_.shape).keyed == Keyed::Triple;
         std::map<std::int64_t, std::string> seen;
         for (std::size_t i = 0; i < j.size(); ++i) {
             const std::string ep = at(path, i);
@@ -289,7 +259,7 @@ class Reader {
     const std::vector<double>& charges_;
     double marker_;
     std::vector<double>& words_;
-    bool field3_;
+    const BlockView* view_; // the case gives one field of the block
     std::int64_t k_, per_set_;
 };
 
@@ -297,12 +267,13 @@ class Writer {
   public:
     Writer(const BlockInfo& b, std::span<const double> words, const Counts& counts,
            const Names& names, double marker)
-        : b_(b), words_(words), c_(counts), n_(names), marker_(marker), k_(record_words(b.shape)),
+        : b_(b), words_(words), c_(counts), n_(names), marker_(marker), k_(traits(b.shape).words),
           per_set_(set_words(b, counts)) {}
 
     ojson run() const {
-        if (per_component(b_.shape)) return components();
-        if (b_.shape == Shape::Matrix) return matrices();
+        const ShapeTraits& t = traits(b_.shape);
+        if (t.keyed == Keyed::Component) return components();
+        if (t.keyed == Keyed::Pair && k_ == 1) return matrices();
         return entries();
     }
 
@@ -316,9 +287,9 @@ class Writer {
 
     ojson content(std::int64_t e) const {
         if (k_ == 1) return value(words_[e]);
-        if (b_.shape == Shape::Records8) {
+        if (traits(b_.shape).part == Part::Field) {
             ojson o = ojson::object();
-            for (std::int64_t w = 0; w < k_; ++w) o[record_key(b_.shape, w)] = value(words_[e + w]);
+            for (std::int64_t w = 0; w < k_; ++w) o[record_key(b_, w)] = value(words_[e + w]);
             return o;
         }
         ojson a = ojson::array();
@@ -345,7 +316,7 @@ class Writer {
             for (std::int64_t i = 0; i < c_.n; ++i) {
                 ojson row = ojson::array();
                 for (std::int64_t j = 0; j < c_.n; ++j)
-                    row.push_back(content(s * per_set_ + j * c_.n + i));
+                    row.push_back(content(s * per_set_ + element_position(b_, c_, {i, j})));
                 m.push_back(std::move(row));
             }
             sets.push_back(std::move(m));
@@ -356,9 +327,8 @@ class Writer {
     // Entries in store order, leaving out those at the block's starting values in every data set.
     ojson entries() const {
         ojson list = ojson::array();
-        const std::int64_t stride = b_.shape == Shape::Records8 ? 8 : k_;
-        const bool triple = b_.shape == Shape::Triples;
-        for (std::int64_t e = 0; e < per_set_; e += stride) {
+        const ShapeTraits& t = traits(b_.shape);
+        for (std::int64_t e = 0; e < per_set_; e += k_) {
             bool at_start = true, equal = true;
             for (std::int64_t s = 0; s < c_.s; ++s)
                 for (std::int64_t w = 0; w < k_; ++w) {
@@ -370,7 +340,7 @@ class Writer {
             const auto d = describe(b_, e, c_, n_);
             ojson sides = ojson::array();
             for (const Side& side : d->element.sides) sides.push_back(side);
-            ojson entry = {{triple ? "triple" : "pair", std::move(sides)}};
+            ojson entry = {{std::string(t.entry_key), std::move(sides)}};
             if (equal) {
                 entry["value"] = content(e);
             } else {
@@ -394,7 +364,7 @@ class Writer {
 } // namespace
 
 std::optional<std::int64_t> named_block_slot(std::string_view key) {
-    if (key == "NRTL(3)") return 480;
+    if (const BlockView* v = find_view(key)) return v->slot;
     for (const BlockInfo& b : block_catalogue())
         if (b.name == key) return b.slot;
     return std::nullopt;

@@ -3,7 +3,7 @@
 // by the block table in blocks.cpp, so that a result's blocks read back as a case lay out the
 // same store.
 //
-// By shape (see the README for every block):
+// By shape (see docs/case-format.md for every block):
 // - per component: {"H2O": v, ...}; with data sets also [{...}, {...}], one object per data set
 //   (an object alone sets every data set);
 // - pairs of components, five-coefficient pairs, NRTL records, packed electrolyte pairs, triples:
@@ -26,9 +26,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "blocks.h"
+#include "engine/blocks.h"
 
 namespace tobrix::engine {
+
+// The key of word w (from 0) of a record in an object: "NRTL(3)" for a field, "2" for a
+// coefficient or a word.
+std::string record_key(const BlockInfo& b, std::int64_t w);
 
 // The slot a block's named form goes under `key` ("GMELCN", "NRTL(3)", "GM18_PAIR_188").
 std::optional<std::int64_t> named_block_slot(std::string_view key);

@@ -1,4 +1,4 @@
-#include "blocks.h"
+#include "engine/blocks.h"
 
 #include <array>
 #include <cmath>
@@ -8,93 +8,33 @@ namespace tobrix::engine {
 
 namespace {
 
-constexpr std::array kBlocks = {
-    BlockInfo{28, "GM05_THREE", Shape::ThreePerComponent, Start::Zero, Missing::Zero, Fill::Default,
-              0},
-    BlockInfo{165, "GM18A_A", Shape::Components, Start::Marker, Missing::Marker, Fill::Default, 0},
-    BlockInfo{166, "GM18A_PAIR_166", Shape::Coef5Matrix, Start::MarkerAtCoef0,
-              Missing::MarkerAtCoef0, Fill::Estimate, 0},
-    BlockInfo{167, "GM18A_PAIR_167", Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Estimate,
-              0},
-    BlockInfo{168, "GM18A_PAIR_168", Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default,
-              0},
-    BlockInfo{169, "GM18A_PAIR_169", Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default,
-              0},
-    BlockInfo{170, "GM18A_B", Shape::Components, Start::Marker, Missing::Marker, Fill::Default, 0},
-    BlockInfo{171, "GM18A_PAIR_171", Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default,
-              0},
-    BlockInfo{178, "GMELCM", Shape::Matrix, Start::Value, Missing::NearValue, Fill::Default, 0.3},
-    BlockInfo{179, "GMELCN", Shape::Packed, Start::Value, Missing::NearValue, Fill::Default, 0.2},
-    BlockInfo{188, "GM18_PAIR_188", Shape::Coef5Matrix, Start::MarkerAtCoef0,
-              Missing::AtLeastMarker0, Fill::Default, 0},
-    BlockInfo{189, "GM18_PAIR_189", Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default,
-              0},
-    BlockInfo{190, "GM18_PAIR_190", Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default,
-              0},
-    BlockInfo{191, "GM18_PAIR_191", Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default,
-              0},
-    BlockInfo{192, "GM18_PAIR_192", Shape::Coef5Matrix, Start::Zero, Missing::Zero, Fill::Default,
-              0},
-    BlockInfo{193, "GM18_TRIPLE_193", Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{194, "GM18_PAIR_194", Shape::Coef5Matrix, Start::MarkerAtCoef0,
-              Missing::AtLeastMarker0, Fill::Default, 0},
-    BlockInfo{204, "GMSA81_P", Shape::Matrix, Start::Marker, Missing::Marker, Fill::Default, 0},
-    BlockInfo{205, "GMSA81_COEF", Shape::Coef5PerComponent, Start::Marker, Missing::Marker,
-              Fill::Default, 0},
-    BlockInfo{206, "GMSA81_C", Shape::ComponentsPerSet, Start::Marker, Missing::Marker,
-              Fill::Default, 0},
-    BlockInfo{207, "GMSA81_Q", Shape::Matrix, Start::Marker, Missing::Marker, Fill::Default, 0},
-    BlockInfo{212, "GMSA81_A", Shape::ComponentsPerSet, Start::Marker, Missing::Marker,
-              Fill::Default, 0},
-    BlockInfo{213, "GMSA81_B", Shape::ComponentsPerSet, Start::Marker, Missing::Marker,
-              Fill::PerComponent, 0},
-    BlockInfo{360, "GM081E_SUBST", Shape::Components, Start::Marker, Missing::Marker, Fill::Default,
-              0},
-    BlockInfo{364, "GMSA81_B_SOURCE", Shape::Components, Start::Marker, Missing::Marker,
-              Fill::Default, 0},
-    BlockInfo{438, "VAQ003_DEFAULTS", Shape::Components, Start::Marker, Missing::Marker,
-              Fill::Default, 0},
-    BlockInfo{448, "VAQ003_TARGET", Shape::TwoPerComponent, Start::Marker, Missing::AbsMarker,
-              Fill::PerComponent, 0},
-    BlockInfo{480, "NRTL", Shape::Records8, Start::Nrtl3, Missing::NearValue, Fill::Default, 0.3},
-    BlockInfo{778, "GM18_TRIPLE_778", Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{779, "GM18_TRIPLE_779", Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{780, "GM18_TRIPLE_780", Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{781, "GM18_TRIPLE_781", Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
-    BlockInfo{1451, "GM05_ONE", Shape::ComponentsPerSet, Start::Zero, Missing::Zero, Fill::Default,
-              0},
-    BlockInfo{1459, "GMENCN", Shape::Packed, Start::Value, Missing::NearValue, Fill::Default, 0.2},
-};
-
 // Words per data set (or in all, for blocks without data sets), as a wide integer.
 __int128 words_per_set(Shape shape, const Counts& c) {
+    const ShapeTraits& t = traits(shape);
     const __int128 n = c.n;
-    switch (shape) {
-    case Shape::Components:
-    case Shape::ComponentsPerSet:
-        return n;
-    case Shape::Coef5PerComponent:
-        return 5 * n;
-    case Shape::TwoPerComponent:
-        return 2 * n;
-    case Shape::ThreePerComponent:
-        return 3 * n;
-    case Shape::Matrix:
-        return n * n;
-    case Shape::Coef5Matrix:
-        return 5 * n * n;
-    case Shape::Triples:
-        return n * n * n;
-    case Shape::Packed:
-        return __int128{c.nc} * c.na * (2 * __int128{c.nm} + c.nc + c.na - 2);
-    case Shape::Records8:
-        return 8 * n * n;
+    switch (t.keyed) {
+    case Keyed::Component:
+        return t.words * n;
+    case Keyed::Pair:
+        return t.words * n * n;
+    case Keyed::Triple:
+        return t.words * n * n * n;
+    case Keyed::PackedPair:
+        return t.words * __int128{c.nc} * c.na * (2 * __int128{c.nm} + c.nc + c.na - 2);
     }
     return 0;
 }
 
 bool has_sets(Shape shape) {
-    return shape != Shape::Components;
+    return traits(shape).data_sets;
+}
+
+// Marks which word of a record an element is: coefficient, word or field, from 1.
+void set_part(Element& el, Part part, std::int64_t w) {
+    const int k = static_cast<int>(w) + 1;
+    if (part == Part::Coefficient) el.coefficient = k;
+    if (part == Part::Word) el.word = k;
+    if (part == Part::Field) el.field = k;
 }
 
 Side one(const Names& names, std::int64_t x) {
@@ -140,16 +80,6 @@ void describe_packed(const Counts& c, const Names& n, std::int64_t p, std::int64
 }
 
 } // namespace
-
-std::span<const BlockInfo> block_catalogue() {
-    return kBlocks;
-}
-
-const BlockInfo* find_block(std::int64_t slot) {
-    for (const BlockInfo& b : kBlocks)
-        if (b.slot == slot) return &b;
-    return nullptr;
-}
 
 std::string block_name(const BlockInfo& b) {
     return b.name;
@@ -235,56 +165,47 @@ std::optional<Described> describe(const BlockInfo& b, std::int64_t e, const Coun
     const std::int64_t s = has_sets(b.shape) ? e / per_set : 0;
     const std::int64_t r = e % per_set, base = s * per_set, n = c.n;
     if (has_sets(b.shape)) el.data_set = s + 1;
-    switch (b.shape) {
-    case Shape::Components:
-    case Shape::ComponentsPerSet:
-        el.sides = {one(names, r)};
+    const ShapeTraits& t = traits(b.shape);
+    const std::int64_t k = t.words, rec = r / k, w = r % k;
+    set_part(el, t.part, w);
+    switch (t.keyed) {
+    case Keyed::Component:
+        el.sides = {one(names, rec)};
         break;
-    case Shape::Coef5PerComponent:
-        el.sides = {one(names, r / 5)};
-        el.coefficient = static_cast<int>(r % 5) + 1;
-        break;
-    case Shape::TwoPerComponent:
-    case Shape::ThreePerComponent: {
-        const std::int64_t k = b.shape == Shape::TwoPerComponent ? 2 : 3;
-        el.sides = {one(names, r / k)};
-        el.word = static_cast<int>(r % k) + 1;
-        break;
-    }
-    case Shape::Matrix:
-    case Shape::Coef5Matrix: {
-        const bool coef = b.shape == Shape::Coef5Matrix;
-        const std::int64_t k = coef ? 5 : 1, rec = r / k, i = rec % n, j = rec / n;
+    case Keyed::Pair: {
+        const std::int64_t i = rec % n, j = rec / n;
+        const bool paired = t.paired_word < 0 || w == t.paired_word;
         el.sides = {one(names, i), one(names, j)};
-        if (coef) el.coefficient = static_cast<int>(r % 5) + 1;
-        if (i != j) d.partner = base + (i * n + j) * k + r % k;
-        d.examined = i < j;
+        if (paired && i != j) d.partner = base + (i * n + j) * k + w;
+        d.examined = paired && i < j;
         break;
     }
-    case Shape::Records8: {
-        const std::int64_t rec = r / 8, f = r % 8, p = rec % n, q = rec / n;
-        el.field = static_cast<int>(f) + 1;
-        el.sides = {one(names, p), one(names, q)};
-        if (f == 2 && p != q) d.partner = base + 8 * (p * n + q) + 2;
-        d.examined = f == 2 && p < q;
-        break;
-    }
-    case Shape::Triples: {
-        const std::int64_t x = r % n, y = r / n % n, z = r / (n * n);
+    case Keyed::Triple: {
+        const std::int64_t x = rec % n, y = rec / n % n, z = rec / (n * n);
         el.sides = {one(names, x), one(names, y), one(names, z)};
         const std::int64_t perm[6][3] = {{x, y, z}, {x, z, y}, {y, x, z},
                                          {y, z, x}, {z, x, y}, {z, y, x}};
-        for (const auto& t : perm) {
-            const std::int64_t w = base + t[0] + n * t[1] + n * n * t[2];
-            if (w != e) d.permutations.push_back(w);
+        for (const auto& p : perm) {
+            const std::int64_t at = base + (p[0] + n * p[1] + n * n * p[2]) * k + w;
+            if (at != e) d.permutations.push_back(at);
         }
         break;
     }
-    case Shape::Packed:
+    case Keyed::PackedPair:
         describe_packed(c, names, r, base, d);
         break;
     }
     return d;
+}
+
+std::int64_t element_position(const BlockInfo& b, const Counts& c,
+                              std::initializer_list<std::int64_t> members) {
+    std::int64_t at = 0, scale = 1;
+    for (std::int64_t x : members) {
+        at += x * scale;
+        scale *= c.n;
+    }
+    return at * traits(b.shape).words;
 }
 
 std::int64_t packed_molecule_second(const Counts& c, std::int64_t m, std::int64_t cat,

@@ -9,10 +9,23 @@
 #include <string_view>
 #include <vector>
 
-#include "blocks.h"
-#include "routines.h"
+#include "engine/blocks.h"
+#include "engine/catalogue.h"
 
 namespace tobrix::engine {
+
+// The fields of a case file. "$schema" names the schema a case follows, for editors; the reader
+// takes it as text and ignores it.
+inline constexpr std::string_view kCaseFields[] = {
+    "$schema", "title",    "description", "components", "data_sets", "marker", "tolerance",
+    "mode",    "switches", "designated",  "delimiter",  "gate",      "blocks", "routines"};
+
+// What a case may hold: data sets, characters of a component ID (printable, no blanks), the
+// highest debug-switch word, message numbers from 1.
+inline constexpr std::int64_t kMaxDataSets = 100000;
+inline constexpr std::size_t kMaxIdLength = 8;
+inline constexpr std::int64_t kMaxSwitchWord = 127;
+inline constexpr std::int64_t kMessageNumbers = 8;
 
 // Which warnings the message gate lets through.
 struct GatePolicy {

@@ -1,5 +1,5 @@
-#include "case_model.h"
-#include "errors.h"
+#include "engine/case_model.h"
+#include "engine/errors.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "block_forms.h"
-#include "json_input.h"
+#include "engine/block_forms.h"
+#include "engine/json_input.h"
 #include "tobrix_emu/emulator.h"
 
 namespace tobrix::engine {
@@ -18,12 +18,6 @@ namespace tobrix::engine {
 namespace {
 
 using namespace input;
-
-constexpr std::string_view kTopFields[] = {
-    "title",    "description", "components", "data_sets", "marker", "tolerance", "mode",
-    "switches", "designated",  "delimiter",  "gate",      "blocks", "routines"};
-
-constexpr std::int64_t kMaxDataSets = 100000;
 
 std::string decimal(__int128 v) {
     std::string s;
@@ -138,7 +132,8 @@ class Parser {
   public:
     Case run(const json& root) {
         object(root, "$");
-        known_fields(root, "$", kTopFields);
+        known_fields(root, "$", kCaseFields);
+        if (root.contains("$schema")) text(root["$schema"], "$.$schema");
         if (root.contains("title")) c_.title = text(root["title"], "$.title");
         if (root.contains("description")) text(root["description"], "$.description");
         components(root);
@@ -188,8 +183,9 @@ class Parser {
             if (!list[x].contains("id")) fail(field(path, "id"), "missing");
             if (!list[x].contains("charge")) fail(field(path, "charge"), "missing");
             const std::string id = text(list[x]["id"], field(path, "id"));
-            if (id.empty() || id.size() > 8)
-                fail(field(path, "id"), "a component ID has 1 to 8 characters: " + in_quotes(id));
+            if (id.empty() || id.size() > kMaxIdLength)
+                fail(field(path, "id"), "a component ID has 1 to " + std::to_string(kMaxIdLength) +
+                                            " characters: " + in_quotes(id));
             for (char ch : id)
                 if (ch <= ' ' || ch > '~')
                     fail(field(path, "id"),
@@ -219,8 +215,10 @@ class Parser {
             const std::string path = field("$.switches", key);
             std::int64_t word = -1;
             const auto r = std::from_chars(key.data(), key.data() + key.size(), word);
-            if (r.ec != std::errc{} || r.ptr != key.data() + key.size() || word < 0 || word > 127)
-                fail(path, "a switch is a KEL_DBGOUT word number from 0 to 127");
+            if (r.ec != std::errc{} || r.ptr != key.data() + key.size() || word < 0 ||
+                word > kMaxSwitchWord)
+                fail(path, "a switch is a KEL_DBGOUT word number from 0 to " +
+                               std::to_string(kMaxSwitchWord));
             c_.switches[word] = integer(value, path);
         }
     }
@@ -236,7 +234,8 @@ class Parser {
         GatePolicy g{GatePolicy::Kind::Numbers, {}};
         for (std::size_t i = 0; i < j.size(); ++i) {
             const std::int64_t n = integer(j[i], at(path, i));
-            if (n < 1 || n > 8) fail(at(path, i), "a message number is 1 to 8");
+            if (n < 1 || n > kMessageNumbers)
+                fail(at(path, i), "a message number is 1 to " + std::to_string(kMessageNumbers));
             g.numbers.push_back(n);
         }
         return g;
@@ -254,8 +253,8 @@ class Parser {
                      "TOBRIX_STORE2 is not a model routine; the electrolyte routines call it");
             if (!r) {
                 std::string list;
-                for (const RoutineInfo& k : kRoutines)
-                    list += (list.empty() ? "" : ", ") + std::string(k.name.substr(7));
+                for (const RoutineInfo& k : routine_catalogue())
+                    list += (list.empty() ? "" : ", ") + std::string(short_name(k.name));
                 fail(path, "unknown routine " + in_quotes(name) + " (known: " + list + ")");
             }
             c_.routines.push_back(r);
@@ -264,12 +263,21 @@ class Parser {
 
     // "GMELCM, GMELCN" for the routines of the case, in slot order.
     std::string used_block_names() const {
-        std::set<std::int64_t> slots;
-        for (const RoutineInfo* r : c_.routines) slots.insert(r->slots.begin(), r->slots.end());
+        const std::set<std::int64_t> slots = used_slots();
         std::string list;
         for (std::int64_t slot : slots)
             list += (list.empty() ? "" : ", ") + block_name(*find_block(slot));
         return list;
+    }
+
+    // Every block the case's routines read or write.
+    std::set<std::int64_t> used_slots() const {
+        std::set<std::int64_t> slots;
+        for (const RoutineInfo* r : c_.routines) {
+            slots.insert(r->reads.begin(), r->reads.end());
+            slots.insert(r->writes.begin(), r->writes.end());
+        }
+        return slots;
     }
 
     // Which slot each field of "blocks" fills, checked before any block is built.
@@ -285,8 +293,9 @@ class Parser {
                 if (r.ec != std::errc{} || r.ptr != key.data() + key.size())
                     fail(path, "unknown block (the routines named use " + used_block_names() +
                                    "; a slot number gives a block's flat form)");
+                const HostBlock* host = find_host_block(slot);
                 if (!find_block(slot))
-                    fail(path, slot == 13 || (slot >= 180 && slot <= 182)
+                    fail(path, host && host->kind != HostBlockKind::Ids
                                    ? "the charge and index blocks come from the components"
                                    : "no routine uses slot " + key);
             }
@@ -304,8 +313,7 @@ class Parser {
 
     void lay_out_blocks(const json& j) {
         const std::map<std::int64_t, std::string> given = block_fields(j);
-        std::set<std::int64_t> slots;
-        for (const RoutineInfo* r : c_.routines) slots.insert(r->slots.begin(), r->slots.end());
+        std::set<std::int64_t> slots = used_slots();
         // A block no routine reads would change nothing: the user meant something else.
         for (const auto& [slot, key] : given)
             if (!keep_unused_ && !slots.count(slot))
@@ -395,7 +403,7 @@ Case read_case(std::string_view text, const std::string& source, const ReadOptio
 }
 
 std::int64_t store_limit() {
-    return emu::kStoreWords - 64;
+    return emu::kStoreWords - emu::kReservedWords;
 }
 
 bool GatePolicy::says_yes(std::int64_t number) const {
@@ -426,9 +434,8 @@ GatePolicy parse_gate(std::string_view text) {
 
 __int128 store_words_needed(const Case& c) {
     const __int128 guards = 2 * emu::kGuardWords;
-    const __int128 n = c.counts.n, s = std::max<std::int64_t>(c.counts.s, 1);
-    // Charge block (stepped by N per data set), component IDs and the three index blocks.
-    __int128 need = n * s + 2 * n + 3 * n + 5 * guards;
+    __int128 need = 0;
+    for (const HostBlock& h : host_blocks()) need += host_block_words(h, c.counts) + guards;
     for (const auto& [slot, words] : c.blocks)
         need += block_words_wide(*find_block(slot), c.counts) + guards;
     return need;

@@ -1,4 +1,4 @@
-#include "engine.h"
+#include "engine/engine.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,11 +6,13 @@
 #include <map>
 #include <set>
 
-#include "host_layout.h"
+#include "engine/host_layout.h"
+#include "engine/warning_items.h"
 #include "tobrix_emu/emulator.h"
-#include "warning_items.h"
 
 namespace tobrix::engine {
+
+static_assert(kIdBlockSlot == emu::kIdBlock);
 
 namespace {
 
@@ -34,9 +36,7 @@ struct Region {
 class StoreMap {
   public:
     explicit StoreMap(const Case& c) {
-        for (std::int64_t slot : {std::int64_t{13}, emu::kIdBlock, std::int64_t{180},
-                                  std::int64_t{181}, std::int64_t{182}})
-            add(slot);
+        for (const HostBlock& h : host_blocks()) add(h.slot);
         for (const auto& [slot, words] : c.blocks) add(slot);
         std::sort(regions_.begin(), regions_.end(),
                   [](const Region& a, const Region& b) { return a.offset < b.offset; });
@@ -72,19 +72,22 @@ class StoreMap {
 struct Context {
     const RoutineInfo* routine;
     const Case* c;
-    bool substitution_on() const {
-        if (routine->name != "TOBRIX_GM081E") return false;
-        for (std::int64_t w : {71, 74}) {
+    // The routine's substitution, when it has one, one of its switches is on and it covers `slot`.
+    const Substitution* substitution(std::int64_t slot) const {
+        const Substitution* sub = routine->substitution;
+        if (!sub || std::find(sub->slots.begin(), sub->slots.end(), slot) == sub->slots.end())
+            return nullptr;
+        for (std::int64_t w : sub->switches) {
             const auto it = c->switches.find(w);
-            if (it != c->switches.end() && it->second != 0) return true;
+            if (it != c->switches.end() && it->second != 0) return sub;
         }
-        return false;
+        return nullptr;
     }
 };
 
 Provenance filled(const BlockInfo& b, double after, const Context& ctx) {
-    if ((b.slot == 480 || b.slot == 179) && same(after, 0.1) && ctx.substitution_on())
-        return Provenance::Substitution;
+    const Substitution* sub = ctx.substitution(b.slot);
+    if (sub && same(after, sub->value)) return Provenance::Substitution;
     if (b.fill == Fill::Estimate && after != 0.0) return Provenance::Estimate;
     if (b.fill == Fill::PerComponent) return Provenance::PerComponent;
     return Provenance::Default;
@@ -140,8 +143,8 @@ Change describe_change(const emu::Change& ch, const Context& ctx, const StoreMap
 }
 
 bool pair_shaped(Shape s) {
-    return s == Shape::Matrix || s == Shape::Coef5Matrix || s == Shape::Records8 ||
-           s == Shape::Packed;
+    const Keyed k = traits(s).keyed;
+    return k == Keyed::Pair || k == Keyed::PackedPair;
 }
 
 void collect_pairs(const BlockInfo& b, const Context& ctx, std::int64_t offset,
@@ -149,8 +152,9 @@ void collect_pairs(const BlockInfo& b, const Context& ctx, std::int64_t offset,
                    std::vector<double>& first_given) {
     const Case& c = *ctx.c;
     const std::int64_t words = block_words(b, c.counts);
+    const ShapeTraits& t = traits(b.shape);
     for (std::int64_t e = 0; e < words; ++e) {
-        if (b.shape == Shape::Records8 && e % 8 != 2) continue;
+        if (t.paired_word >= 0 && e % t.words != t.paired_word) continue;
         auto d = describe(b, e, c.counts, c.names);
         if (!d || !d->examined || d->partner < 0) continue;
         const double x0 = real_of(before.store[offset + e]);
@@ -188,7 +192,7 @@ void collect_pairs(const BlockInfo& b, const Context& ctx, std::int64_t offset,
 // Ties each warning to the pair it is about: same block, same sides, and the condition the
 // message states (a negative first value; the printed data set). Warnings come in data-set order,
 // so the earliest data set not yet used, at or after the previous warning's, is the one.
-void match_warnings(RoutineResult& rr, const std::vector<double>& first_given,
+void match_warnings(const RoutineInfo& r, RoutineResult& rr, const std::vector<double>& first_given,
                     const std::vector<std::vector<std::string>>& rendered) {
     std::map<std::pair<std::int64_t, std::vector<Side>>, std::vector<std::size_t>> by_pair;
     for (std::size_t k = 0; k < rr.pairs.size(); ++k)
@@ -197,15 +201,13 @@ void match_warnings(RoutineResult& rr, const std::vector<double>& first_given,
     std::int64_t floor = 1;
     for (std::size_t k = 0; k < rr.warnings.size(); ++k) {
         Warning& w = rr.warnings[k];
-        const int t = std::stoi(w.template_id.substr(1));
-        w.sides = k < rendered.size() ? warning_sides(t, rendered[k]) : std::vector<Side>{};
+        const WarningSite* site = warning_site(r, w.number);
+        if (!site) continue;
+        w.sides = k < rendered.size() ? warning_sides(site->template_number, rendered[k])
+                                      : std::vector<Side>{};
         const auto printed_set = k < rendered.size() ? warning_data_set(rendered[k]) : std::nullopt;
         if (w.kind == WarningKind::Asymmetric) w.data_set = printed_set;
-        const auto slot = w.block == "NRTL(3)"  ? 480
-                          : w.block == "GMELCM" ? 178
-                          : w.block == "GMELCN" ? 179
-                                                : 1459;
-        const auto it = by_pair.find({slot, w.sides});
+        const auto it = by_pair.find({site->slot, w.sides});
         if (it == by_pair.end()) continue;
         std::optional<std::size_t> best;
         for (std::size_t idx : it->second) {
@@ -254,11 +256,9 @@ RoutineResult run_one(const RoutineInfo& r, ModelRoutine fn, const Case& c, cons
         w.message_class = answers[k].cls;
         w.issued = answers[k].yes;
         w.kind = w.number % 2 ? WarningKind::Negative : WarningKind::Asymmetric;
-        if (r.warnings && w.number >= 1 && w.number <= 8) {
-            const WarningSites& sites = *r.warnings;
-            w.template_id = "T" + std::to_string(sites.templates[w.number - 1]);
-            const std::int64_t slot = w.number <= 2 ? sites.component_slot : sites.electrolyte_slot;
-            w.block = slot == 480 ? "NRTL(3)" : find_block(slot)->name;
+        if (const WarningSite* site = warning_site(r, w.number)) {
+            w.template_id = "T" + std::to_string(site->template_number);
+            w.block = site_block_name(*site);
         }
         std::vector<std::string> raw;
         if (w.issued && printed < emu::printed().size()) {
@@ -273,7 +273,7 @@ RoutineResult run_one(const RoutineInfo& r, ModelRoutine fn, const Case& c, cons
         rr.changes.push_back(describe_change(ch, ctx, map, before));
         if (ch.area == "KEL_PLEX") ++rr.summary.values_changed;
     }
-    for (std::int64_t slot : r.slots) {
+    for (std::int64_t slot : r.writes) {
         const BlockInfo& b = *find_block(slot);
         if (pair_shaped(b.shape))
             collect_pairs(b, ctx, emu::offset(slot), before, after, rr.pairs, first_given);
@@ -346,8 +346,9 @@ Result run_case(const Case& c, const Library& library, const RunOptions& options
     // the pair it is about. Issuing a warning changes nothing else, so a first pass with a gate
     // that says yes to all gives every warning's lines, in the same order.
     std::vector<std::vector<std::vector<std::string>>> rendered;
-    const bool any_warnings = std::any_of(c.routines.begin(), c.routines.end(),
-                                          [](const RoutineInfo* r) { return r->warnings; });
+    const bool any_warnings =
+        std::any_of(c.routines.begin(), c.routines.end(),
+                    [](const RoutineInfo* r) { return !r->warnings.empty(); });
     if (gate.kind != GatePolicy::Kind::Yes && any_warnings)
         rendered = run_pass(c, fns, GatePolicy{}).rendered;
 
@@ -370,7 +371,7 @@ Result run_case(const Case& c, const Library& library, const RunOptions& options
                        gate};
     for (std::size_t k = 0; k < pass.routines.size(); ++k) {
         RoutineResult& rr = pass.routines[k];
-        match_warnings(rr, pass.first_given[k], rendered[k]);
+        match_warnings(*c.routines[k], rr, pass.first_given[k], rendered[k]);
         add(result.summary, rr.summary);
         result.routines.push_back(std::move(rr));
     }

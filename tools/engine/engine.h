@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "case_model.h"
-#include "errors.h"
-#include "library.h"
-#include "result.h"
+#include "engine/case_model.h"
+#include "engine/errors.h"
+#include "engine/library.h"
+#include "engine/result.h"
 
 namespace tobrix::engine {
 

@@ -1,4 +1,4 @@
-#include "host_layout.h"
+#include "engine/host_layout.h"
 
 #include <algorithm>
 #include <string>
@@ -11,22 +11,36 @@ void lay_out(const Case& c, const GatePolicy& gate, std::vector<GateAnswer>& ans
     emu::reset();
     const std::int64_t n = c.counts.n, sets = std::max<std::int64_t>(c.counts.s, 1);
     emu::set_component_count(n);
-    // The charge block is stepped by N per data set by the model-05 set-up, so it repeats the
-    // charges for every data set; the other routines read its first N words.
-    emu::layout(13, n * sets);
-    emu::layout(emu::kIdBlock, 2 * n);
-    for (std::int64_t slot : {180, 181, 182}) emu::layout(slot, n);
-    const std::vector<std::int64_t>* kinds[3] = {&c.names.anions, &c.names.cations,
-                                                 &c.names.molecules};
-    for (int k = 0; k < 3; ++k)
-        for (std::size_t r = 0; r < kinds[k]->size(); ++r)
-            emu::set_real(180 + k, (*kinds[k])[r], static_cast<double>(r + 1));
-    for (std::int64_t x = 0; x < n; ++x) {
-        for (std::int64_t s = 0; s < sets; ++s)
-            emu::set_real(13, s * n + x, c.components[x].charge);
-        std::string id = c.components[x].id;
-        id.resize(8, ' ');
-        emu::set_id_words(x, emu::pack4(id.substr(0, 4)), emu::pack4(id.substr(4, 4)));
+    for (const HostBlock& h : host_blocks()) {
+        emu::layout(h.slot, static_cast<std::int64_t>(host_block_words(h, c.counts)));
+        // The index blocks number each component within its kind, from 1.
+        auto ranks = [&](const std::vector<std::int64_t>& kind) {
+            for (std::size_t r = 0; r < kind.size(); ++r)
+                emu::set_real(h.slot, kind[r], static_cast<double>(r + 1));
+        };
+        switch (h.kind) {
+        case HostBlockKind::Charges:
+            for (std::int64_t s = 0; s < sets; ++s)
+                for (std::int64_t x = 0; x < n; ++x)
+                    emu::set_real(h.slot, s * n + x, c.components[x].charge);
+            break;
+        case HostBlockKind::Ids:
+            for (std::int64_t x = 0; x < n; ++x) {
+                std::string id = c.components[x].id;
+                id.resize(8, ' ');
+                emu::set_id_words(x, emu::pack4(id.substr(0, 4)), emu::pack4(id.substr(4, 4)));
+            }
+            break;
+        case HostBlockKind::AnionIndex:
+            ranks(c.names.anions);
+            break;
+        case HostBlockKind::CationIndex:
+            ranks(c.names.cations);
+            break;
+        case HostBlockKind::MoleculeIndex:
+            ranks(c.names.molecules);
+            break;
+        }
     }
 
     emu::set_marker(c.marker);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "case_model.h"
+#include "engine/case_model.h"
 
 namespace tobrix::engine {
 

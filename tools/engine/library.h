@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "errors.h"
+#include "engine/errors.h"
 
 namespace tobrix::engine {
 

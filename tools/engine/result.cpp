@@ -1,4 +1,4 @@
-#include "result.h"
+#include "engine/result.h"
 
 namespace tobrix::engine {
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "case_model.h"
-#include "element.h"
+#include "engine/case_model.h"
+#include "engine/element.h"
 
 namespace tobrix::engine {
 

@@ -1,4 +1,4 @@
-#include "warning_items.h"
+#include "engine/warning_items.h"
 
 #include <array>
 

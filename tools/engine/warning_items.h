@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "element.h"
+#include "engine/element.h"
 
 namespace tobrix::engine {
 

@@ -1,4 +1,4 @@
-#include "case_file.h"
+#include "run/case_file.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "errors.h"
+#include "engine/errors.h"
 
 namespace tobrix::run {
 

@@ -1,10 +1,10 @@
-#include "json_report.h"
+#include "run/json_report.h"
 
 #include <cmath>
 
-#include "block_forms.h"
-#include "engine.h"
-#include "report_text.h"
+#include "engine/block_forms.h"
+#include "engine/engine.h"
+#include "run/report_text.h"
 
 namespace tobrix::run {
 

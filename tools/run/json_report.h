@@ -1,10 +1,10 @@
-// The JSON document of a run ("format": 1), described in the README. Everything in it is a field;
+// The JSON document of a run ("format": 1), described in docs/case-format.md. Everything in it is a field;
 // nothing needs parsing to find a component, a coefficient or a data set.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
-#include "result.h"
+#include "engine/result.h"
 
 namespace tobrix::run {
 

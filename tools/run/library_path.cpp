@@ -1,9 +1,9 @@
-#include "library_path.h"
+#include "run/library_path.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "errors.h"
+#include "engine/errors.h"
 
 namespace tobrix::run {
 

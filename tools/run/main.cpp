@@ -4,22 +4,25 @@
 // and picks a renderer; the engine does the work.
 //
 // Exit codes: 0 done; 2 bad input (the case file, or an option); 3 the library cannot be loaded
-// or lacks a routine the case names.
+// or lacks a routine the case names; 4 standard output cannot be written; 5 out of memory.
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "builtin_case.h"
-#include "case_file.h"
-#include "check/check_command.h"
-#include "engine.h"
-#include "html_report.h"
-#include "json_report.h"
-#include "library_path.h"
-#include "page_file.h"
-#include "text_report.h"
+#include "engine/engine.h"
+#include "run/case_file.h"
+#include "run/check/check_command.h"
+#include "run/commands.h"
+#include "run/html/html_report.h"
+#include "run/html/page_file.h"
+#include "run/json_report.h"
+#include "run/library_path.h"
+#include "run/standard_output.h"
+#include "run/text_report.h"
 
 namespace engine = tobrix::engine;
 namespace run = tobrix::run;
@@ -39,28 +42,40 @@ std::string read_standard_input() {
     return all.str();
 }
 
+int cannot_write(const std::string& line) {
+    std::cerr << "tobrix-run: " << line << "\n";
+    return run::kCannotWrite;
+}
+
 std::string help_footer() {
     std::string s = "Routines:\n";
-    for (const engine::RoutineInfo& r : engine::kRoutines) {
-        std::string name(r.name.substr(7));
+    for (const engine::RoutineInfo& r : engine::routine_catalogue()) {
+        std::string name(engine::short_name(r.name));
         name.resize(8, ' ');
         s += "  " + name + std::string(r.what) + "\n";
     }
-    s +=
-        "\nExit codes: 0 done; 2 bad input (the case file or an option), one line on stderr\n"
-        "naming the file, the JSON path and what is wrong; 3 the library cannot be loaded or\n"
-        "lacks a routine the case names.\n\n"
-        "Case files, every block of every routine, the report and the JSON document are\n"
-        "described in the README of the tobrix sources (\"Case files\", \"The JSON document\").\n\n"
-        "tobrix-run check PATH... checks many cases at once: see tobrix-run check --help.";
+    s += "\nExit codes: 0 done; 2 bad input (the case file or an option), one line on stderr\n"
+         "naming the file, the JSON path and what is wrong; 3 the library cannot be loaded or\n"
+         "lacks a routine the case names; 4 standard output cannot be written (a full disk, a\n"
+         "closed pipe); 5 out of memory. An --html file that cannot be written is exit 2.\n\n"
+         "Case files and every block of every routine: man 5 tobrix-case; the tool: man 1\n"
+         "tobrix-run. The case format with the JSON document, the report and the check mode\n"
+         "are described in case-format.md, tobrix-run.md and check.md (installed in\n"
+         "share/doc/tobrix-run, in docs/ of the sources); the case schema is\n"
+         "share/tobrix/case.schema.json.\n\n"
+         "tobrix-run check PATH... checks many cases at once: see tobrix-run check --help.\n";
+    for (const run::Command& c : run::kCommands)
+        s += "tobrix-run " + std::string(c.name) + ": " + std::string(c.what) + ".\n";
     return s;
 }
 
-} // namespace
+constexpr int kOutOfMemory = 5;
 
-int main(int argc, char** argv) {
+int run_main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "check")
         return tobrix::check::check_command(argc - 1, argv + 1, run::default_library_path);
+    for (const run::Command& c : run::kCommands)
+        if (argc > 1 && argv[1] == c.name) return c.main(argc - 1, argv + 1);
     CLI::App app{"Runs tobrix's routines on a case as the host would and reports what they did.",
                  "tobrix-run"};
     app.footer(help_footer());
@@ -157,4 +172,20 @@ int main(int argc, char** argv) {
         return 3;
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    run::check_standard_output();
+    int code = 0;
+    try {
+        code = run_main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "tobrix-run: out of memory\n";
+        return kOutOfMemory;
+    }
+    if (const std::string failed = run::finish_standard_output(); !failed.empty())
+        return cannot_write("cannot write standard output: " + failed);
+    return code;
 }

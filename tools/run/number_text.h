@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "element.h"
+#include "engine/element.h"
 
 namespace tobrix::run {
 

@@ -1,6 +1,6 @@
-#include "report_text.h"
+#include "run/report_text.h"
 
-#include "number_text.h"
+#include "run/number_text.h"
 
 namespace tobrix::run {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "result.h"
+#include "engine/result.h"
 
 namespace tobrix::run {
 

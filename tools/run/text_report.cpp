@@ -1,4 +1,4 @@
-#include "text_report.h"
+#include "run/text_report.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "number_text.h"
-#include "report_text.h"
+#include "engine/errors.h"
+#include "run/number_text.h"
+#include "run/report_text.h"
 
 namespace tobrix::run {
 
@@ -171,16 +171,17 @@ class FinalView {
         return same ? number_text(x) : number_text(x) + " | " + number_text(y);
     }
 
-    // N x N: row i, column j is the pair i / j; `stride` words per pair, `at` the word shown.
-    void matrix(const FinalBlock& fb, const std::string& title, std::int64_t base,
-                std::int64_t stride, std::int64_t at, Lines& out) const {
+    // N x N: row i, column j is the pair i / j; `at` is the word of the record shown, `parts`
+    // says the block's records are split into one matrix per coefficient.
+    void matrix(const FinalBlock& fb, const std::string& title, std::int64_t base, bool parts,
+                std::int64_t at, Lines& out) const {
         const BlockInfo& b = *find_block(fb.slot);
         bool all_start = true;
         Table t{title, names_.ids, {}};
         for (std::int64_t i = 0; i < counts_.n; ++i) {
             std::vector<std::string> cells;
             for (std::int64_t j = 0; j < counts_.n; ++j) {
-                const std::int64_t e = base + (j * counts_.n + i) * stride + at;
+                const std::int64_t e = base + element_position(b, counts_, {i, j}) + at;
                 const double word = fb.words[e].value_or(r_.settings.marker);
                 all_start = all_start &&
                             std::bit_cast<std::int64_t>(word) ==
@@ -190,7 +191,7 @@ class FinalView {
             t.rows.push_back({names_.ids[i], std::move(cells)});
         }
         // Five-coefficient blocks hold mostly untouched coefficients: one line for those.
-        if (all_start && stride == 5) {
+        if (all_start && parts) {
             const double start = start_value(b, at, r_.settings.marker);
             out.push_back("  " + title + ": every pair holds " +
                           number_text(start == r_.settings.marker ? Value{} : Value{start}) +
@@ -258,22 +259,16 @@ class FinalView {
 
     void block(const BlockInfo& b, const FinalBlock& fb, std::int64_t s, Lines& out) const {
         const std::string set = "  data set " + std::to_string(s + 1);
-        const std::int64_t per_set = set_words(b, counts_);
-        switch (b.shape) {
-        case Shape::Matrix:
-            return matrix(fb, fb.name + set, s * per_set, 1, 0, out);
-        case Shape::Records8:
-            return matrix(fb, "NRTL(3)" + set, s * per_set, 8, 2, out);
-        case Shape::Coef5Matrix:
-            for (std::int64_t c = 0; c < 5; ++c)
-                matrix(fb, fb.name + " coefficient " + std::to_string(c + 1) + set, s * per_set, 5,
-                       c, out);
-            return;
-        case Shape::Packed:
-            return packed(fb, s, out);
-        default:
-            return;
-        }
+        const std::int64_t base = s * set_words(b, counts_);
+        const ShapeTraits& t = traits(b.shape);
+        if (t.keyed == Keyed::PackedPair) return packed(fb, s, out);
+        if (t.keyed != Keyed::Pair) return;
+        // A record block shows its paired field; a block of coefficients, each coefficient.
+        if (const BlockView* v = paired_view(b))
+            return matrix(fb, std::string(v->name) + set, base, false, v->field - 1, out);
+        if (t.words == 1) return matrix(fb, fb.name + set, base, false, 0, out);
+        for (std::int64_t c = 0; c < t.words; ++c)
+            matrix(fb, fb.name + " coefficient " + std::to_string(c + 1) + set, base, true, c, out);
     }
 
     const Result& r_;

@@ -5,7 +5,7 @@
 
 #include <iosfwd>
 
-#include "result.h"
+#include "engine/result.h"
 
 namespace tobrix::run {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "blocks.h"
+#include "engine/blocks.h"
 
 namespace py = pybind11;
 
@@ -44,15 +44,13 @@ py::array_t<double> block_array(const engine::FinalBlock& block, const engine::C
     std::vector<double> values(block.words.size());
     for (std::size_t k = 0; k < values.size(); ++k) values[k] = block.words[k].value_or(c.marker);
 
-    // The axes follow from how the engine names the first element of one data set, so that a case
-    // without data sets still gets its component axes.
+    // The axes follow from the block's shape: one per component of an element, then one for the
+    // words of a record. A packed block (or an empty one) stays one axis of words per data set.
     engine::Counts one_set = c.counts;
     one_set.s = 1;
     const std::int64_t per_set = engine::block_words(b, one_set);
-    const std::optional<Described> first = engine::describe(b, 0, one_set, c.names);
-    const bool packed =
-        !first || std::any_of(first->element.sides.begin(), first->element.sides.end(),
-                              [](const engine::Side& x) { return x.size() != 1; });
+    const engine::ShapeTraits& t = engine::traits(b.shape);
+    const bool packed = t.keyed == engine::Keyed::PackedPair || per_set <= 0;
     std::vector<py::ssize_t> shape;
     if (sets) shape.push_back(s);
     if (packed) {
@@ -61,12 +59,12 @@ py::array_t<double> block_array(const engine::FinalBlock& block, const engine::C
         std::copy(values.begin(), values.end(), a.mutable_data());
         return a;
     }
-    const std::size_t axes = first->element.sides.size();
-    std::int64_t per_element = 1;
-    for (std::size_t k = 0; k < axes; ++k) per_element *= n;
-    const std::int64_t sub = per_set / per_element;
+    const std::size_t axes = t.keyed == engine::Keyed::Component ? 1
+                             : t.keyed == engine::Keyed::Pair    ? 2
+                                                                 : 3;
+    const std::int64_t sub = t.words;
     for (std::size_t k = 0; k < axes; ++k) shape.push_back(n);
-    if (sub_index(first->element)) shape.push_back(sub);
+    if (t.part != engine::Part::None) shape.push_back(sub);
 
     py::array_t<double> a(shape);
     double* out = a.mutable_data();

@@ -15,8 +15,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include "case_model.h"
-#include "result.h"
+#include "engine/case_model.h"
+#include "engine/result.h"
 
 namespace tobrix::python {
 

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "errors.h"
+#include "engine/errors.h"
 #include "tobrix_emu/emulator.h"
 
 namespace tobrix::python {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "errors.h"
+#include "engine/errors.h"
 
 namespace py = pybind11;
 

@@ -11,11 +11,11 @@
 #include <pybind11/stl.h>
 
 #include "block_arrays.h"
-#include "case_file.h"
-#include "engine.h"
+#include "engine/engine.h"
 #include "host_loading.h"
 #include "json_convert.h"
-#include "json_report.h"
+#include "run/case_file.h"
+#include "run/json_report.h"
 
 namespace py = pybind11;
 namespace engine = tobrix::engine;

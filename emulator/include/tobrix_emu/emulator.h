@@ -25,6 +25,8 @@ using Word = std::int64_t;
 inline constexpr std::int64_t kStoreWords = std::int64_t{1} << 27;
 inline constexpr std::int64_t kSlots = 2048;
 inline constexpr std::int64_t kGuardWords = 4;
+// The first words of the store belong to no block: a slot that was never laid out points here.
+inline constexpr std::int64_t kReservedWords = 64;
 inline constexpr Word kGuard = static_cast<Word>(0x7FF4'DEAD'BEEF'0BADull); // a signalling NaN
 inline constexpr std::int64_t kIdBlock = -1; // pseudo-slot of the component-ID block
 inline constexpr std::int64_t kErroutChars = 800;

@@ -1,11 +1,11 @@
-#include "allow_list.h"
+#include "run/check/allow_list.h"
 
 #include <charconv>
 #include <sstream>
 
-#include "case_file.h"
-#include "errors.h"
-#include "routines.h"
+#include "engine/catalogue.h"
+#include "engine/errors.h"
+#include "run/case_file.h"
 
 namespace tobrix::check {
 

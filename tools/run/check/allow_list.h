@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "result.h"
+#include "engine/result.h"
 
 namespace tobrix::check {
 

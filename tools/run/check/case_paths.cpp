@@ -1,4 +1,4 @@
-#include "case_paths.h"
+#include "run/check/case_paths.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "case_report.h"
+#include "run/check/case_report.h"
 
 #include <algorithm>
 #include <set>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "allow_list.h"
-#include "result.h"
+#include "engine/result.h"
+#include "run/check/allow_list.h"
 
 namespace tobrix::check {
 

@@ -1,6 +1,7 @@
-#include "check_command.h"
+#include "run/check/check_command.h"
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -9,17 +10,18 @@
 
 #include <CLI/CLI.hpp>
 #include <sched.h>
+#include <sys/resource.h>
 
-#include "case_file.h"
-#include "case_paths.h"
-#include "check_format.h"
-#include "child_pool.h"
-#include "engine.h"
-#include "html_pages.h"
-#include "html_report.h"
-#include "page_file.h"
-#include "part_spool.h"
-#include "progress.h"
+#include "engine/engine.h"
+#include "run/case_file.h"
+#include "run/check/case_paths.h"
+#include "run/check/check_format.h"
+#include "run/check/child_pool.h"
+#include "run/check/html_pages.h"
+#include "run/check/part_spool.h"
+#include "run/check/progress.h"
+#include "run/html/html_report.h"
+#include "run/output_file.h"
 
 namespace tobrix::check {
 
@@ -37,6 +39,42 @@ std::size_t cores() {
     return 1;
 }
 
+// The signal that interrupted the run (SIGINT or SIGTERM), or 0.
+volatile std::sig_atomic_t interrupted = 0;
+
+void on_interrupt(int signal) {
+    interrupted = signal;
+}
+
+// Until destroyed, SIGINT and SIGTERM set `interrupted` instead of ending the process.
+class InterruptsCaught {
+  public:
+    InterruptsCaught() {
+        struct sigaction a = {};
+        a.sa_handler = on_interrupt;
+        sigemptyset(&a.sa_mask);
+        sigaction(SIGINT, &a, &old_int_);
+        sigaction(SIGTERM, &a, &old_term_);
+    }
+    ~InterruptsCaught() {
+        sigaction(SIGINT, &old_int_, nullptr);
+        sigaction(SIGTERM, &old_term_, nullptr);
+    }
+    InterruptsCaught(const InterruptsCaught&) = delete;
+    InterruptsCaught& operator=(const InterruptsCaught&) = delete;
+
+  private:
+    struct sigaction old_int_ = {}, old_term_ = {};
+};
+
+// The most workers the descriptor limit leaves room for: each holds two pipes' ends here, and
+// some descriptors stay for the output, the library and the spool.
+std::size_t most_workers() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
+    return limit.rlim_cur > 64 ? static_cast<std::size_t>((limit.rlim_cur - 32) / 2) : 1;
+}
+
 std::string seconds_text(double s) {
     std::ostringstream o;
     o << s;
@@ -47,7 +85,7 @@ std::string seconds_text(double s) {
 // names one (a page that cannot be written ends the child with the line saying why).
 std::string check_one(const std::string& path, const engine::Library& library,
                       const engine::RunOptions& options, const AllowList& allow,
-                      const CheckFormat& format, const std::string& page) {
+                      const CheckFormat& format, int page_dir, const std::string& page) {
     const auto start = std::chrono::steady_clock::now();
     CaseReport report;
     report.path = path;
@@ -67,7 +105,7 @@ std::string check_one(const std::string& path, const engine::Library& library,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         part = format.part(report, result);
         if (!page.empty()) {
-            const std::string failed = run::write_page(page, run::html_page(result));
+            const std::string failed = run::write_file_at(page_dir, page, run::html_page(result));
             if (!failed.empty()) {
                 std::cerr << "tobrix-run check: --html " << page << ": cannot write: " << failed
                           << "\n";
@@ -108,7 +146,22 @@ CaseReport lost(const std::string& path, const Finished& f, double timeout) {
                                      : path + ": the run ended with exit status " +
                                            std::to_string(f.ending.code) + " before it reported";
         break;
+    case ChildEnding::Kind::OutOfMemory:
+        r.outcome = Outcome::Crashed;
+        r.error = path + ": the run ran out of memory";
+        break;
+    case ChildEnding::Kind::NotRun:
+        r.outcome = Outcome::Crashed;
+        r.error = path + ": the check could not run it: " + f.bytes;
+        break;
+    case ChildEnding::Kind::WorkerLost:
+        r.outcome = Outcome::Crashed;
+        r.error = path + ": the worker running it ended: " + f.bytes;
+        break;
     }
+    // SIGKILL that the pool did not send is most often the kernel's out-of-memory killer.
+    if (f.ending.kind == ChildEnding::Kind::Signalled && f.ending.code == SIGKILL)
+        r.error += ", sent from outside (the out-of-memory killer sends it)";
     return r;
 }
 
@@ -156,6 +209,10 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     } catch (const CLI::ParseError& e) {
         return usage_error(std::string(e.what()) + " (see tobrix-run check --help)");
     }
+    // A deadline this far off would overflow the clock, and NaN compares false with every time.
+    if (!std::isfinite(timeout) || timeout > 1e8)
+        return usage_error("--timeout: " + seconds_text(timeout) +
+                           " is not a number of seconds up to 100000000");
     if (rows != "warnings" && format_name != "csv")
         return usage_error("--rows: only the csv format has rows");
 
@@ -179,12 +236,18 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
         return 3;
     }
 
+    // The page directory is opened once: every page and the index are written relative to it,
+    // so that a link planted in the path meanwhile cannot send them elsewhere.
+    run::UniqueFd page_dir;
     if (!html_dir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(html_dir, ec);
         if (ec)
             return usage_error("--html " + html_dir +
                                ": cannot make the directory: " + ec.message());
+        std::string error;
+        page_dir = run::open_output_directory(html_dir, error);
+        if (!page_dir) return usage_error("--html " + html_dir + ": cannot open: " + error);
     }
 
     const auto start = std::chrono::steady_clock::now();
@@ -197,6 +260,22 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     } catch (const std::runtime_error& e) {
         return usage_error(e.what());
     }
+    // Every case is listed in the index but those a stopped run did not finish.
+    std::vector<bool> finished(cases.size(), true);
+    if (page_dir) {
+        // A stale index must not survive this run: until the end, the index says so.
+        const std::string failed =
+            write_index(page_dir.get(), reports, pages, std::vector<bool>(cases.size(), false),
+                        fail_on, Totals{}, "running");
+        if (!failed.empty())
+            return usage_error("--html " + html_dir + "/index.html: cannot write: " + failed);
+    }
+    const std::size_t effective_jobs = std::min(jobs, cases.size());
+    if (effective_jobs > most_workers())
+        return usage_error("-j " + std::to_string(jobs) +
+                           ": more workers than the limit on open "
+                           "files allows (" +
+                           std::to_string(most_workers()) + "; see ulimit -n)");
     std::vector<std::size_t> to_run;
     for (std::size_t k = 0; k < cases.size(); ++k) {
         if (cases[k].error.empty()) {
@@ -208,14 +287,19 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
         reports[k].error = cases[k].error;
     }
 
+    for (std::size_t k : to_run) finished[k] = false;
+
     Progress progress(to_run.size());
     std::size_t done = 0;
+    interrupted = 0;
+    bool whole_run = true;
     try {
-        run_in_children(
-            to_run.size(), {jobs, timeout, 0.5},
+        const InterruptsCaught interrupts;
+        whole_run = run_in_children(
+            to_run.size(), {jobs, timeout, 0.5, &interrupted},
             [&](std::size_t i) {
                 return check_one(cases[to_run[i]].path, *library, options, allow, *format,
-                                 html_dir.empty() ? "" : html_dir + "/" + pages[to_run[i]]);
+                                 page_dir.get(), page_dir ? pages[to_run[i]] : "");
             },
             [&](Finished&& f) {
                 const std::size_t k = to_run[f.index];
@@ -234,23 +318,32 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
                     spool->put(k, part);
                 else
                     r = lost(cases[k].path, f, timeout);
+                finished[k] = true;
                 progress.update(++done);
             },
             [&] { progress.update(done); });
     } catch (const std::runtime_error& e) {
         progress.finish();
+        if (page_dir) run::remove_temporaries(page_dir.get());
         std::cerr << "tobrix-run check: " << e.what() << "\n";
         return 2;
     }
     progress.finish();
+    // Pages of children killed at the time limit or by the interrupt may be left half made.
+    if (page_dir) run::remove_temporaries(page_dir.get());
 
+    // A stopped run reports the cases that finished, and says that it stopped.
+    std::vector<CaseReport> finished_reports;
+    for (std::size_t k = 0; k < cases.size(); ++k)
+        if (finished[k]) finished_reports.push_back(reports[k]);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const Totals totals = totals_of(reports, fail_on, allow, seconds);
+    const Totals totals = totals_of(finished_reports, fail_on, allow, seconds);
     try {
         std::cout << format->head(totals);
         bool first = true;
         for (std::size_t k = 0; k < cases.size(); ++k) {
+            if (!finished[k]) continue;
             if (!first) std::cout << format->separator();
             first = false;
             if (reports[k].failed())
@@ -263,10 +356,19 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     } catch (const std::runtime_error& e) {
         return usage_error(e.what());
     }
-    if (!html_dir.empty()) {
-        const std::string failed = write_index(html_dir, reports, pages, fail_on, totals);
+    const std::string stopped_by = whole_run                ? ""
+                                   : interrupted == SIGTERM ? "terminated"
+                                                            : "interrupted";
+    if (page_dir) {
+        const std::string failed =
+            write_index(page_dir.get(), reports, pages, finished, fail_on, totals, stopped_by);
         if (!failed.empty())
             return usage_error("--html " + html_dir + "/index.html: cannot write: " + failed);
+    }
+    if (!whole_run) {
+        std::cerr << "tobrix-run check: " << stopped_by << " after " << done << " of "
+                  << to_run.size() << " cases: the report holds the cases that finished\n";
+        return 128 + interrupted;
     }
     return exit_code(totals, fail_on);
 }

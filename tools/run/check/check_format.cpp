@@ -1,4 +1,4 @@
-#include "check_format.h"
+#include "run/check/check_format.h"
 
 namespace tobrix::check {
 
@@ -8,10 +8,6 @@ std::unique_ptr<CheckFormat> make_format(const std::string& name, const FormatOp
     if (name == "junit") return make_junit_format(options);
     if (name == "csv") return make_csv_format(options);
     return nullptr;
-}
-
-std::string short_routine(const std::string& name) {
-    return name.rfind("TOBRIX_", 0) == 0 ? name.substr(7) : name;
 }
 
 std::string error_detail(const CaseReport& r) {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "allow_list.h"
-#include "case_report.h"
-#include "result.h"
-#include "verdict.h"
+#include "engine/result.h"
+#include "run/check/allow_list.h"
+#include "run/check/case_report.h"
+#include "run/check/verdict.h"
 
 namespace tobrix::check {
 
@@ -40,8 +40,6 @@ class CheckFormat {
 // "text", "json", "junit", "csv"; nullptr for any other name.
 std::unique_ptr<CheckFormat> make_format(const std::string& name, const FormatOptions& options);
 
-// "GM081" for "TOBRIX_GM081".
-std::string short_routine(const std::string& name);
 // A failed case's error without the leading "PATH: " that names the file again.
 std::string error_detail(const CaseReport& r);
 

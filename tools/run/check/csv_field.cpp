@@ -1,4 +1,4 @@
-#include "csv_field.h"
+#include "run/check/csv_field.h"
 
 namespace tobrix::check {
 

@@ -1,8 +1,8 @@
 // CSV (RFC 4180, CRLF line ends): one row per issued warning, or with --rows pairs one row per
 // pair. A case that could not be checked gets one row with its outcome and error.
-#include "check_format.h"
-#include "csv_field.h"
-#include "number_text.h"
+#include "run/check/check_format.h"
+#include "run/check/csv_field.h"
+#include "run/number_text.h"
 
 namespace tobrix::check {
 

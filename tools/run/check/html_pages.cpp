@@ -1,11 +1,13 @@
-#include "html_pages.h"
+#include "run/check/html_pages.h"
 
+#include <cstdio>
+#include <functional>
 #include <set>
 
-#include "check_format.h"
-#include "html_report.h"
-#include "page_file.h"
-#include "report_text.h"
+#include "run/check/check_format.h"
+#include "run/html/html_report.h"
+#include "run/output_file.h"
+#include "run/report_text.h"
 
 namespace tobrix::check {
 
@@ -20,6 +22,12 @@ std::vector<std::string> page_names(const std::vector<CasePath>& cases) {
                                (ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '_';
             if (!plain) ch = '_';
         }
+        // 255 bytes is the longest file name most file systems take, "-NN.html" included.
+        if (stem.size() > 240) {
+            char hash[16];
+            std::snprintf(hash, sizeof hash, "_%08zx", std::hash<std::string>{}(stem)&0xffffffff);
+            stem = stem.substr(0, 200) + hash;
+        }
         std::string name = stem;
         for (int k = 2; taken.count(name); ++k) name = stem + "-" + std::to_string(k);
         taken.insert(name);
@@ -28,11 +36,13 @@ std::vector<std::string> page_names(const std::vector<CasePath>& cases) {
     return names;
 }
 
-std::string write_index(const std::string& dir, const std::vector<CaseReport>& reports,
-                        const std::vector<std::string>& names, const FailOn& fail_on,
-                        const Totals& totals) {
+std::string write_index(int dir_fd, const std::vector<CaseReport>& reports,
+                        const std::vector<std::string>& names, const std::vector<bool>& listed,
+                        const FailOn& fail_on, const Totals& totals,
+                        const std::string& incomplete) {
     std::vector<run::IndexEntry> entries;
     for (std::size_t k = 0; k < reports.size(); ++k) {
+        if (!listed[k]) continue;
         const CaseReport& r = reports[k];
         run::IndexEntry e;
         e.name = r.path;
@@ -49,10 +59,11 @@ std::string write_index(const std::string& dir, const std::vector<CaseReport>& r
         }
         entries.push_back(std::move(e));
     }
-    const std::string title = "tobrix-run check: " + run::count_text(totals.cases, "case") + ", " +
-                              std::to_string(totals.failing) + " failing, " +
-                              std::to_string(totals.errors()) + " not checked";
-    return run::write_page(dir + "/index.html", run::html_index(title, entries));
+    std::string title = "tobrix-run check: " + run::count_text(totals.cases, "case") + ", " +
+                        std::to_string(totals.failing) + " failing, " +
+                        std::to_string(totals.errors()) + " not checked";
+    if (!incomplete.empty()) title += " (incomplete: " + incomplete + ")";
+    return run::write_file_at(dir_fd, "index.html", run::html_index(title, entries));
 }
 
 } // namespace tobrix::check

@@ -2,9 +2,9 @@
 // tobrix-run --json in "result"], "summary": {...}}. Each case is one line.
 #include <nlohmann/json.hpp>
 
-#include "check_format.h"
-#include "engine.h"
-#include "json_report.h"
+#include "engine/engine.h"
+#include "run/check/check_format.h"
+#include "run/json_report.h"
 
 namespace tobrix::check {
 

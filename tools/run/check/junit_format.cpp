@@ -3,9 +3,9 @@
 #include <iomanip>
 #include <sstream>
 
-#include "check_format.h"
-#include "report_text.h"
-#include "xml_text.h"
+#include "run/check/check_format.h"
+#include "run/check/xml_text.h"
+#include "run/report_text.h"
 
 namespace tobrix::check {
 
@@ -24,8 +24,8 @@ std::string open_case(const CaseReport& r) {
 
 // "GM081 message 2 (GMELCN H2O / (NA+ CL-), data set 1), allowed:" and the lines.
 std::string warning_text(const engine::Warning& w, bool allowed) {
-    std::string s =
-        short_routine(w.routine) + " message " + std::to_string(w.number) + " (" + w.block;
+    std::string s = std::string(engine::short_name(w.routine)) + " message " +
+                    std::to_string(w.number) + " (" + w.block;
     if (!w.sides.empty()) s += " " + engine::sides_label(w.sides);
     if (w.data_set) s += ", data set " + std::to_string(*w.data_set);
     s += std::string(")") + (allowed ? ", allowed" : "") + ":\n";

@@ -1,4 +1,4 @@
-#include "part_spool.h"
+#include "run/check/part_spool.h"
 
 #include <cerrno>
 #include <cstring>

@@ -4,7 +4,7 @@
 // forks and reaps every child is limited to a few thousand children a second.
 #pragma once
 
-#include "child_pool.h"
+#include "run/check/child_pool.h"
 
 #include <cstdint>
 #include <string>
@@ -31,5 +31,8 @@ struct ResultHeader {
                             const std::function<std::string(std::size_t)>& work);
 
 bool write_all(int fd, const void* data, std::size_t size);
+
+// "signal 9 (Killed)" or "exit status 3", for a status from waitpid.
+std::string wait_status_text(int status);
 
 } // namespace tobrix::check

@@ -1,4 +1,4 @@
-#include "progress.h"
+#include "run/check/progress.h"
 
 #include <cstdio>
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <sstream>
 
-#include "check_format.h"
-#include "report_text.h"
+#include "run/check/check_format.h"
+#include "run/report_text.h"
 
 namespace tobrix::check {
 
@@ -25,7 +25,7 @@ std::string warning_list(const engine::Result& result, const AllowList& allow) {
             fresh += !allow.allows(w);
         }
         if (by_number.empty()) continue;
-        s += (s.empty() ? "" : "; ") + short_routine(rr.name);
+        s += (s.empty() ? "" : "; ") + std::string(engine::short_name(rr.name));
         bool first = true;
         for (const auto& [number, counts] : by_number) {
             const auto [issued, fresh] = counts;
@@ -46,7 +46,7 @@ class TextFormat : public CheckFormat {
     std::string part(const CaseReport& r, const engine::Result& result) const override {
         std::string s = r.path + ": ";
         for (std::size_t k = 0; k < r.routines.size(); ++k)
-            s += (k ? ", " : "") + short_routine(r.routines[k]);
+            s += (k ? ", " : "") + std::string(engine::short_name(r.routines[k]));
         s += ": ";
         s += r.warnings == 0 ? std::string("no warnings") : run::count_text(r.warnings, "warning");
         if (r.warnings > 0 && !options_.allow->empty())

@@ -1,9 +1,9 @@
-#include "verdict.h"
+#include "run/check/verdict.h"
 
 #include <algorithm>
 #include <set>
 
-#include "errors.h"
+#include "engine/errors.h"
 
 namespace tobrix::check {
 

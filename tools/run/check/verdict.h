@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "case_report.h"
+#include "run/check/case_report.h"
 
 namespace tobrix::check {
 

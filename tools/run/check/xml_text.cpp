@@ -1,4 +1,4 @@
-#include "xml_text.h"
+#include "run/check/xml_text.h"
 
 namespace tobrix::check {
 

@@ -1,4 +1,4 @@
-#include "html_report.h"
+#include "run/html/html_report.h"
 
 #include <algorithm>
 #include <array>
@@ -9,9 +9,9 @@
 #include <string_view>
 #include <utility>
 
-#include "engine.h"
-#include "number_text.h"
-#include "report_text.h"
+#include "engine/engine.h"
+#include "run/number_text.h"
+#include "run/report_text.h"
 
 namespace tobrix::run {
 

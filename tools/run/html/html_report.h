@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "result.h"
+#include "engine/result.h"
 
 namespace tobrix::run {
 

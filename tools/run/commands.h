@@ -1,0 +1,21 @@
+// The commands of tobrix-run beyond running one case: `tobrix-run NAME ARGS...`. Each lives in a
+// file of its own; check has its own directory.
+#pragma once
+
+#include <string_view>
+
+namespace tobrix::run {
+
+struct Command {
+    std::string_view name;
+    std::string_view what;              // one line for tobrix-run --help
+    int (*main)(int argc, char** argv); // argv[0] is the command's name; returns the exit code
+};
+
+int schema_command(int argc, char** argv);
+
+inline constexpr Command kCommands[] = {
+    {"schema", "print the JSON Schema of case files", schema_command},
+};
+
+} // namespace tobrix::run

@@ -1,0 +1,25 @@
+// tobrix-run schema: prints the JSON Schema of case files.
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "run/case_schema.h"
+#include "run/commands.h"
+
+namespace tobrix::run {
+
+int schema_command(int argc, char** argv) {
+    CLI::App app{"Prints the JSON Schema (draft 2020-12) of case files, generated from the "
+                 "catalogue the case reader uses.",
+                 "tobrix-run schema"};
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+    std::cout << case_schema().dump(2) << "\n";
+    return std::cout.flush() ? 0 : 2;
+}
+
+} // namespace tobrix::run
