@@ -54,6 +54,8 @@ const std::vector<emu::Component> kSystem = {{"H2O", 0.0},  {"NA+", 1.0}, {"CL-"
 constexpr std::int64_t kLength = 24;
 constexpr std::int64_t kIndexSlot[6] = {182, 181, 180, 182, 181, 180}; // by kind
 
+struct LongRun;
+
 class Electrolyte : public EachImplementation {
   protected:
     void SetUp() override { emu::reset(); }
@@ -88,8 +90,9 @@ class Electrolyte : public EachImplementation {
 
     // Runs r with S = s and checks what must hold after any call: S unchanged, no guard damaged,
     // nothing changed but the routine's two blocks, the six size cells and lines 1 to 3 of the
-    // message buffer (and the tolerance, when the test's gate changes it).
-    void run(const Routine& r, std::int64_t s, bool gate_sets_tolerance = false) {
+    // message buffer (and the tolerance, the mode word and the switches, when the test's gate
+    // changes them).
+    void run(const Routine& r, std::int64_t s, bool gate_changes_settings = false) {
         const std::int64_t given = s;
         const emu::Snapshot before = emu::snapshot();
         (impl().*r.call)(&s);
@@ -97,10 +100,12 @@ class Electrolyte : public EachImplementation {
         EXPECT_EQ(s, given);
         EXPECT_TRUE(emu::damaged_guards().empty()) << r.name;
         const std::vector<emu::Change> outside =
-            gate_sets_tolerance ? emu::changes_outside(before, after, {r.pair_slot, r.packed_slot},
-                                                       {"WUXA_PPSCLR", "KEL_ERROUT", "KEL_RGLOB"})
-                                : emu::changes_outside(before, after, {r.pair_slot, r.packed_slot},
-                                                       {"WUXA_PPSCLR", "KEL_ERROUT"});
+            gate_changes_settings
+                ? emu::changes_outside(
+                      before, after, {r.pair_slot, r.packed_slot},
+                      {"WUXA_PPSCLR", "KEL_ERROUT", "KEL_RGLOB", "KEL_GLOBAL", "KEL_DBGOUT"})
+                : emu::changes_outside(before, after, {r.pair_slot, r.packed_slot},
+                                       {"WUXA_PPSCLR", "KEL_ERROUT"});
         EXPECT_TRUE(outside.empty()) << r.name;
         for (const emu::Change& c : emu::diff(before, after)) {
             if (c.area == "WUXA_PPSCLR") {
@@ -116,6 +121,24 @@ class Electrolyte : public EachImplementation {
         std::vector<emu::Word> out;
         for (const emu::GateCall& c : emu::gate_calls()) out.push_back(c.number);
         return out;
+    }
+
+    // X and Y of pair k of a run of the long-run system (laid out by host()), and the IDs its
+    // warning names in order.
+    struct RunPair {
+        std::int64_t x, y;
+        std::vector<std::string> ids;
+    };
+    RunPair long_run_pair(const Routine& r, const LongRun& run, std::int64_t k) const;
+
+    // STORE2's position in a system of nm molecules, nc cations and na anions.
+    static std::int64_t packed_position(std::int64_t mode, std::int64_t i, std::int64_t j,
+                                        std::int64_t k, std::int64_t nm, std::int64_t nc,
+                                        std::int64_t na) {
+        const std::int64_t q = nm * nc * na, r3 = na * nc * (nc - 1);
+        std::int64_t p = 0;
+        impl().store2(&mode, &i, &j, &k, &p, &nm, &nc, &na, &q, &q, &r3);
+        return p;
     }
 
     std::int64_t n_ = 0;
@@ -629,6 +652,50 @@ TEST_P(Electrolyte, SubstitutionFollowsTheWarnings) {
                "      VALUE ASSUMED =  0.300"}));
 }
 
+// The designated component anywhere: first or second in a pair, on every lane of a group and in
+// the tail of phase 1's runs. Components go molecule, cation, anion, ...; every slot-360 value
+// is below the marker but that of the next to last component, which is the marker itself. Every
+// kept value is the default: in phase 1 those of the designated component's pairs whose partner
+// lies below the marker become 0.1, in phase 2 all of those of a molecule below it.
+TEST_P(Electrolyte, SubstitutionOnEveryLane) {
+    const double m = emu::kDefaultMarker;
+    for (std::int64_t n : {8, 9, 17}) {
+        std::vector<emu::Component> system;
+        std::int64_t count[3] = {0, 0, 0};
+        for (std::int64_t x = 0; x < n; ++x) {
+            system.push_back({"X" + std::to_string(x), x % 3 == 0 ? 0.0 : x % 3 == 1 ? 1.0 : -1.0});
+            ++count[x % 3];
+        }
+        const std::int64_t nm = count[0], nc = count[1], na = count[2];
+        const std::int64_t length = nc * na * (2 * nm + nc + na - 2);
+        const auto below = [&](std::int64_t x) { return x != n - 2; };
+        for (std::int64_t designated = 1; designated <= n; ++designated) {
+            SCOPED_TRACE(testing::Message() << "N = " << n << ", designated " << designated);
+            emu::reset();
+            host(kGm081e, system, 1, length);
+            emu::layout(360, n);
+            for (std::int64_t x = 0; x < n; ++x) emu::set_real(360, x, below(x) ? 0.0 : m);
+            emu::set_switch(71, 1);
+            emu::set_designated(designated);
+            Words pairs = emu::words(480);
+            for (std::int64_t i = 0; i < n; ++i)
+                for (std::int64_t j = i + 1; j < n; ++j)
+                    if ((i + 1 == designated && below(j)) || (j + 1 == designated && below(i)))
+                        pairs[pair(kGm081e, 0, i, j)] = pairs[pair(kGm081e, 0, j, i)] = w(0.1);
+            Words packed(length, w(0.2));
+            for (std::int64_t mm = 1; mm <= nm; ++mm)
+                for (std::int64_t c = 1; c <= nc; ++c)
+                    for (std::int64_t a = 1; a <= na; ++a)
+                        if (below(3 * (mm - 1)))
+                            packed[packed_position(3, a, c, mm, nm, nc, na)] =
+                                packed[packed_position(4, c, a, mm, nm, nc, na)] = w(0.1);
+            run(kGm081e, 1);
+            EXPECT_EQ(emu::words(480), pairs);
+            EXPECT_EQ(emu::words(179), packed);
+        }
+    }
+}
+
 // --- Bad index numbers -------------------------------------------------------------------------
 
 // The twelve pairs of phases 2 to 4 in the main system: X and Y positions and the components
@@ -746,6 +813,29 @@ const LongRun kLongRuns[] = {
     {"anions A1 and A2 with each cation", true, 0.2, 7, 8, 9},
 };
 
+Electrolyte::RunPair Electrolyte::long_run_pair(const Routine& r, const LongRun& run,
+                                                std::int64_t k) const {
+    const auto position = [&](std::int64_t mode, std::int64_t i, std::int64_t j, std::int64_t l) {
+        return packed_position(mode, i, j, l, 1, 9, 9);
+    };
+    const std::string c = "C" + std::to_string(k % 9 + 1);
+    const std::string a = "A" + std::to_string(k % 9 + 1);
+    switch (run.negative) {
+    case 1:
+        return {pair(r, 0, 0, k + 1),
+                pair(r, 0, k + 1, 0),
+                {"W", k < 9 ? "C" + std::to_string(k + 1) : "A" + std::to_string(k - 8)}};
+    case 3:
+        return {position(3, k % 9 + 1, k / 9 + 1, 1),
+                position(4, k / 9 + 1, k % 9 + 1, 1),
+                {"W", "C" + std::to_string(k / 9 + 1), a}};
+    case 5:
+        return {position(2, 2, k + 1, 1), position(2, 1, k + 1, 2), {"C1", a, "C2"}};
+    default:
+        return {position(1, 2, k + 1, 1), position(1, 1, k + 1, 2), {c, "A1", "A2"}};
+    }
+}
+
 // Four pairs from pair p of a run on, each of them X = d + x, Y = d + y around the default d,
 // with the gate raising the tolerance from 1e-6 to 0.6 at its first call:
 //   p:     asymmetric, warned (the tolerance still 1e-6), X kept;
@@ -757,12 +847,7 @@ const LongRun kLongRuns[] = {
 // at its default.
 TEST_P(Electrolyte, WarningsAnywhereInALongRun) {
     const std::vector<emu::Component> system = long_run_system();
-    const std::int64_t nm = 1, nc = 9, na = 9, q = nm * nc * na, r3 = na * nc * (nc - 1);
-    const auto position = [&](std::int64_t mode, std::int64_t i, std::int64_t j, std::int64_t k) {
-        std::int64_t p = 0;
-        impl().store2(&mode, &i, &j, &k, &p, &nm, &nc, &na, &q, &q, &r3);
-        return p;
-    };
+    const std::int64_t q = 81;
     struct Shift {
         double x, y;
         bool kept_x;
@@ -772,29 +857,7 @@ TEST_P(Electrolyte, WarningsAnywhereInALongRun) {
         {0.5, 0.7, true, 2}, {0.5, 0.7, false, 0}, {-0.7, 0.0, true, 1}, {0.65, 1.5, true, 2}};
     for (const Routine* r : kRoutines) {
         for (const LongRun& run_case : kLongRuns) {
-            // X and Y of pair k, and the IDs its warning names in order.
-            const auto pair_at = [&](std::int64_t k) {
-                struct At {
-                    std::int64_t x, y;
-                    std::vector<std::string> ids;
-                };
-                const std::string c = "C" + std::to_string(k % 9 + 1);
-                const std::string a = "A" + std::to_string(k % 9 + 1);
-                switch (run_case.negative) {
-                case 1:
-                    return At{pair(*r, 0, 0, k + 1),
-                              pair(*r, 0, k + 1, 0),
-                              {"W", system[static_cast<std::size_t>(k + 1)].id}};
-                case 3:
-                    return At{position(3, k % 9 + 1, k / 9 + 1, 1),
-                              position(4, k / 9 + 1, k % 9 + 1, 1),
-                              {"W", "C" + std::to_string(k / 9 + 1), a}};
-                case 5:
-                    return At{position(2, 2, k + 1, 1), position(2, 1, k + 1, 2), {"C1", a, "C2"}};
-                default:
-                    return At{position(1, 2, k + 1, 1), position(1, 1, k + 1, 2), {c, "A1", "A2"}};
-                }
-            };
+            const auto pair_at = [&](std::int64_t k) { return long_run_pair(*r, run_case, k); };
             const std::int64_t slot = run_case.packed ? r->packed_slot : r->pair_slot;
             for (std::int64_t p = 0; p < run_case.pairs; ++p) {
                 if (run_case.pairs > 18 && p > 12 && p < run_case.pairs - 5) continue;
@@ -820,12 +883,7 @@ TEST_P(Electrolyte, WarningsAnywhereInALongRun) {
                         named.push_back(at.ids);
                     }
                 }
-                bool raised = false;
-                emu::set_gate([&](const emu::GateCall&) -> emu::Word {
-                    if (!raised) emu::set_tolerance(0.6);
-                    raised = true;
-                    return 1;
-                });
+                emu::set_gate_changes({{1, emu::HostChange::What::tolerance, w(0.6)}});
                 run(*r, 1, true);
                 EXPECT_EQ(emu::words(r->pair_slot), expected_phase1);
                 EXPECT_EQ(emu::words(r->packed_slot), expected_packed);
@@ -842,6 +900,172 @@ TEST_P(Electrolyte, WarningsAnywhereInALongRun) {
                     }
                 }
             }
+        }
+    }
+}
+
+// A message handler that changes the tolerance or the mode word at a gate call, in the middle of
+// a long run: the decisions from then on follow the new setting, those before it the old one.
+// Pair 1 of the run calls for the changing warning (pair 0 and the pairs not listed stay at the
+// default d); the pairs after it lie on lanes 2, 5 (the last of a group of four) and 8, and the
+// run's last pair in the tail. Each pair is X = d + x, Y = d + y, or X = -0.1 (negative) when x
+// is kNegative, with the warnings it calls for: n negative, a asymmetric.
+constexpr double kNegative = -99.0;
+
+struct GateChangeRow {
+    const char* what;
+    double tolerance;
+    std::int64_t mode;
+    emu::HostChange change;
+    double x1, y1; // pair 1
+    bool kept_x1;
+    const char* warnings1;
+    double x, y; // every later pair
+    bool kept_x;
+    const char* warnings;
+};
+
+TEST_P(Electrolyte, HostChangesAtAGateCallInALongRun) {
+    using What = emu::HostChange::What;
+    const double close = 0.1 + 2.5e-7; // within 1e-6 of d + 0.1
+    const GateChangeRow rows[] = {
+        {"tolerance lowered at the negativity warning decides that pair and the later ones",
+         0.6,
+         0,
+         {1, What::tolerance, w(1e-6)},
+         kNegative,
+         0.0,
+         true,
+         "n",
+         0.1,
+         close,
+         true,
+         ""},
+        {"tolerance made NaN at the negativity warning: nothing counts as set from then on",
+         1e-6,
+         0,
+         {1, What::tolerance, w(kNaN)},
+         kNegative,
+         0.0,
+         false,
+         "n",
+         0.1,
+         0.5,
+         false,
+         ""},
+        {"tolerance raised at the second warning: that pair's decision stands",
+         1e-6,
+         0,
+         {2, What::tolerance, w(0.6)},
+         kNegative,
+         0.4,
+         true,
+         "na",
+         0.1,
+         0.5,
+         false,
+         ""},
+        {"mode word set to 100 at the negativity warning silences that pair's asymmetry",
+         1e-6,
+         0,
+         {1, What::mode, 100},
+         kNegative,
+         0.4,
+         true,
+         "n",
+         0.1,
+         0.5,
+         true,
+         ""},
+        {"mode word set back from 100 at the negativity warning",
+         1e-6,
+         100,
+         {1, What::mode, 0},
+         kNegative,
+         0.4,
+         true,
+         "na",
+         0.1,
+         0.5,
+         true,
+         "a"},
+    };
+    const std::vector<emu::Component> system = long_run_system();
+    for (const Routine* r : kRoutines) {
+        for (const LongRun& run_case : kLongRuns) {
+            const std::int64_t slot = run_case.packed ? r->packed_slot : r->pair_slot;
+            for (const GateChangeRow& row : rows) {
+                SCOPED_TRACE(std::string(r->name) + ", " + run_case.family + ": " + row.what);
+                emu::reset();
+                host(*r, system, 1, 81 * 18);
+                emu::set_tolerance(row.tolerance);
+                emu::set_mode(row.mode);
+                std::vector<Words> expected = {emu::words(r->pair_slot),
+                                               emu::words(r->packed_slot)};
+                std::vector<emu::Word> numbers;
+                const auto lay_out = [&](std::int64_t k, double x, double y, bool kept_x,
+                                         const char* warnings) {
+                    const RunPair at = long_run_pair(*r, run_case, k);
+                    const double vx = x == kNegative ? -0.1 : run_case.deflt + x;
+                    const double vy = run_case.deflt + y;
+                    emu::set_real(slot, at.x, vx);
+                    emu::set_real(slot, at.y, vy);
+                    Words& e = expected[run_case.packed ? 1 : 0];
+                    e[static_cast<std::size_t>(at.x)] = e[static_cast<std::size_t>(at.y)] =
+                        w(kept_x ? vx : vy);
+                    for (const char* c = warnings; *c; ++c)
+                        numbers.push_back(*c == 'n' ? run_case.negative : run_case.asymmetry);
+                };
+                lay_out(1, row.x1, row.y1, row.kept_x1, row.warnings1);
+                for (std::int64_t k = 2; k < run_case.pairs; ++k)
+                    if (k == 2 || k == 5 || k == 8 || k == run_case.pairs - 1)
+                        lay_out(k, row.x, row.y, row.kept_x, row.warnings);
+                emu::set_gate_changes({row.change});
+                run(*r, 1, true);
+                EXPECT_EQ(emu::words(r->pair_slot), expected[0]);
+                EXPECT_EQ(emu::words(r->packed_slot), expected[1]);
+                EXPECT_EQ(gate_numbers(), numbers);
+            }
+        }
+    }
+}
+
+// Switch 71 turned on or off by the gate at the negativity warning of pair 1 of component W's
+// run in phase 1, or of molecule W's run in phase 2, in the long-run system with W designated
+// and every slot-360 value below the marker: the pairs settled after that answer follow the new
+// setting, to the end of the call, and those before it the old one.
+TEST_P(Electrolyte, SwitchTurnedByTheGate) {
+    const std::vector<emu::Component> system = long_run_system();
+    for (const LongRun* family : {&kLongRuns[0], &kLongRuns[1]}) {
+        for (const bool on_before : {false, true}) {
+            SCOPED_TRACE(std::string(family->family) + (on_before ? ": off" : ": on"));
+            emu::reset();
+            host(kGm081e, system, 1, 81 * 18);
+            emu::layout(360, 19);
+            emu::set_designated(1);
+            emu::set_switch(71, on_before ? 1 : 0);
+            emu::set_gate_changes(
+                {{1, emu::HostChange::What::debug_switch, on_before ? 0 : 1, 71}});
+            std::vector<Words> expected = {emu::words(480), emu::words(179)};
+            const bool in_phase1 = family == &kLongRuns[0];
+            for (const LongRun* run_case : {&kLongRuns[0], &kLongRuns[1]}) {
+                const bool phase1 = run_case == &kLongRuns[0];
+                Words& e = expected[phase1 ? 0 : 1];
+                for (std::int64_t k = 0; k < run_case->pairs; ++k) {
+                    const RunPair at = long_run_pair(kGm081e, *run_case, k);
+                    if (run_case == family && k == 1) {
+                        emu::set_real(phase1 ? 480 : 179, at.x, -0.1);
+                        e[at.x] = e[at.y] = w(-0.1);
+                        continue;
+                    }
+                    const bool after = phase1 == in_phase1 ? k > 1 : !phase1;
+                    if (after ? !on_before : on_before) e[at.x] = e[at.y] = w(0.1);
+                }
+            }
+            run(kGm081e, 1, true);
+            EXPECT_EQ(emu::words(480), expected[0]);
+            EXPECT_EQ(emu::words(179), expected[1]);
+            EXPECT_EQ(gate_numbers(), (std::vector<emu::Word>{family->negative}));
         }
     }
 }

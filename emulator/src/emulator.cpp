@@ -315,6 +315,27 @@ void set_gate_numbers(std::initializer_list<Word> numbers) {
         return std::find(yes.begin(), yes.end(), c.number) != yes.end() ? 1 : 0;
     });
 }
+void set_gate_changes(std::vector<HostChange> changes, GatePolicy answer) {
+    set_gate([changes = std::move(changes), answer = std::move(answer),
+              calls = std::size_t{0}](const GateCall& c) mutable -> Word {
+        ++calls;
+        for (const HostChange& h : changes) {
+            if (h.call != calls) continue;
+            switch (h.what) {
+            case HostChange::What::tolerance:
+                set_tolerance(std::bit_cast<double>(h.value));
+                break;
+            case HostChange::What::mode:
+                set_mode(h.value);
+                break;
+            case HostChange::What::debug_switch:
+                set_switch(h.word, h.value);
+                break;
+            }
+        }
+        return answer ? answer(c) : 1;
+    });
+}
 const std::vector<GateCall>& gate_calls() {
     return state().gate_calls;
 }

@@ -18,7 +18,8 @@ TABLE = [
     ("H2O", "K+", "CL-", None, 0.18),
     ("MEOH", "NA+", "CL-", 0.1, 0.3),
 ]
-COMPONENTS = {"H2O": 0, "MEOH": 0, "NA+": 1, "K+": 1, "CL-": -1}
+COMPONENTS = [{"id": i, "charge": q} for i, q in
+              [("H2O", 0), ("MEOH", 0), ("NA+", 1), ("K+", 1), ("CL-", -1)]]
 
 
 def pair_entries(table):
@@ -37,8 +38,8 @@ def side_text(side):
 def main():
     n = len(COMPONENTS)
     # Molecule-molecule factors: 0.3 everywhere, except one pair given in one direction only.
-    alpha = np.full((1, n, n), 0.3)
-    alpha[0, 1, 0] = 0.47  # MEOH -> H2O
+    alpha = np.full((n, n), 0.3)
+    alpha[1, 0] = 0.47  # MEOH -> H2O
     case = tobrix.Case(COMPONENTS, ["GM081"], title="Water, methanol, NaCl and KCl")
     case.set_block("GMELCM", alpha)
     case.set_block("GMELCN", list(pair_entries(TABLE)))

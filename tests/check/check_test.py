@@ -55,7 +55,7 @@ class Formats(unittest.TestCase):
         by_path = dict(l.split(": ", 1) for l in lines[:-1])
         self.assertEqual(by_path[MISSING],
                          "unreadable: cannot read the case file: No such file or directory")
-        self.assertTrue(by_path[REFUSED].startswith("refused: $.components[1].id: duplicate"))
+        self.assertTrue(by_path[REFUSED].startswith("refused: 2:53: $.components[1].id: duplicate"))
         self.assertEqual(by_path[WARNED[1]], "GM081: 2 warnings (GM081 1, 2; 1 more not issued), "
                          "4 values changed, 1 pair mirrored")
         self.assertEqual(by_path[CLEAN[0]], "GM081: no warnings, 0 values changed")
@@ -129,7 +129,7 @@ class Formats(unittest.TestCase):
         self.assertEqual(negative["message"].splitlines()[1], '      "H2O     "-"NA+     "= -0.100')
         refused = next(r for r in rows if r["case"] == REFUSED)
         self.assertEqual(refused["outcome"], "refused")
-        self.assertTrue(refused["message"].startswith(REFUSED + ": $.components[1].id"))
+        self.assertTrue(refused["message"].startswith(REFUSED + ":2:53: $.components[1].id"))
 
     def test_csv_pair_rows_match_the_json_pairs(self):
         _, out, _ = check("--format", "csv", "--rows", "pairs", *CLEAN, *WARNED)

@@ -19,7 +19,21 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
         {"a,b", "\"a,b\""},
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
         {"two\nlines", "\"two\nlines\""},
-        {"cr\r", "\"cr\r\""},
+        {"cr\r", "cr\\r"},
+        // Formulas led by a quote; numbers, even negative ones, left alone.
+        {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\""},
+        {"+1+1", "'+1+1"},
+        {"-X", "'-X"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "\\tx"},
+        {"-0.25", "-0.25"},
+        {"+3e5", "'+3e5"},
+        // Controls and bidi overrides escaped, invalid UTF-8 shown as its bytes.
+        {"a\x1b[8mb", "a\\x1b[8mb"},
+        {"\xe2\x80\xae"
+         "abc",
+         "\\u202eabc"},
+        {"caf\xe9", "caf\\xe9"},
         {"      ELECTROLYTE", "\"      ELECTROLYTE\""},
         {"x ", "\"x \""},
     };

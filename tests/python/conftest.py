@@ -43,3 +43,9 @@ def document(result, drop=("source",)):
     for key in drop:
         doc.pop(key)
     return doc
+
+
+
+def components(*pairs):
+    """The components list of a case file from (ID, charge) pairs."""
+    return [{"id": i, "charge": q} for i, q in pairs]

@@ -7,7 +7,7 @@ import numpy as np
 import pytest
 
 import tobrix
-from conftest import HERE, SOURCE_DIR
+from conftest import HERE, SOURCE_DIR, components
 
 # Store layout of each block as (data sets S, components N) -> the named array from the flat words.
 PER_COMPONENT = {"GM05_THREE": 3, "GMSA81_COEF": 5, "VAQ003_TARGET": 2}
@@ -92,7 +92,8 @@ def test_a_matrix_block_has_one_n_by_n_matrix_per_data_set(library):
 
 
 def test_without_data_sets_the_component_axes_stay(library):
-    case = tobrix.Case({"H2O": 0, "NA+": 1, "CL-": -1}, ["GM081", "GMSA81", "GM18"], data_sets=0)
+    case = tobrix.Case(components(("H2O", 0), ("NA+", 1), ("CL-", -1)), ["GM081", "GMSA81", "GM18"],
+                       data_sets=0)
     shapes = {name: a.shape for name, a in case.run(library=library).blocks.items()}
     assert shapes["GMELCM"] == (0, 3, 3) and shapes["GMELCN"] == (0, 2)
     assert shapes["GM18_PAIR_188"] == (0, 3, 3, 5) and shapes["GM18_TRIPLE_193"] == (0, 3, 3, 3)

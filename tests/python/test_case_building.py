@@ -8,14 +8,13 @@ import numpy as np
 import pytest
 
 import tobrix
-from conftest import HERE, SOURCE_DIR, document
+from conftest import HERE, SOURCE_DIR, components, document
 
 FIXTURE = HERE / "cases/water_salts_two_sets.json"
 
 
 def built_in_code():
     """The fixture's case, made from a table, NumPy arrays and settings."""
-    components = {"H2O": 0, "NA+": 1, "K+": 1, "CL-": -1}
     alpha = np.full((2, 4, 4), 0.3)
     alpha[0, 1, 0] = 0.45
     alpha[1, 0, 1] = 0.25
@@ -24,7 +23,8 @@ def built_in_code():
     for s in range(2):
         for i in range(4):
             alpha[s, i, i] = "default"
-    case = tobrix.Case(components, ["GM081", "GM081E"], data_sets=2,
+    case = tobrix.Case(components(("H2O", 0), ("NA+", 1), ("K+", 1), ("CL-", -1)),
+                       ["GM081", "GM081E"], data_sets=2,
                        title="Water with sodium and potassium chloride, two data sets")
     case.update(switches={74: 1}, gate=(1, 2, 5))
     case.set_block("GMELCM", alpha)
@@ -57,7 +57,7 @@ def test_dict_and_json_text_read_as_the_file(path, library):
 
 
 def test_python_values_take_the_case_files_forms(library):
-    case = tobrix.Case([("H2O", 0), {"id": "NA+", "charge": 1}, ("CL-", -1)], ["VAQ003"],
+    case = tobrix.Case(components(("H2O", 0), ("NA+", 1), ("CL-", -1)), ["VAQ003"],
                        blocks={438: [None, math.inf, -math.inf],
                                "448": [math.nan, "missing", "default", 1.5, None, 0.0]})
     doc = case.to_dict()
@@ -85,18 +85,18 @@ def test_a_refused_change_names_its_path_and_leaves_the_case_alone(library):
 
 def test_values_without_a_json_form_are_refused_with_their_path():
     with pytest.raises(tobrix.CaseError) as caught:
-        tobrix.Case({"H2O": 0}, ["VAQ003"], blocks={"438": [1.0, {2.0}]})
+        tobrix.Case(components(("H2O", 0)), ["VAQ003"], blocks={"438": [1.0, {2.0}]})
     assert str(caught.value) == "<case>: $.blocks.438[1]: a set has no JSON form"
     with pytest.raises(tobrix.CaseError, match=r"^<dict>: \$\.switches: a key must be text"):
         tobrix.Case.from_dict({"components": [], "routines": [], "switches": {1.5: 1}})
     with pytest.raises(tobrix.CaseError, match=r"^<case>: \$\.title: text that is not valid"):
-        tobrix.Case({"H2O": 0}, ["VAQ003"], title="\udcff")
-    with pytest.raises(tobrix.CaseError, match=r"^<json>: malformed JSON"):
+        tobrix.Case(components(("H2O", 0)), ["VAQ003"], title="\udcff")
+    with pytest.raises(tobrix.CaseError, match=r"^<json>:1:2: malformed JSON"):
         tobrix.Case.from_json("{")
 
 
 def test_routines_given_to_run_replace_the_cases_own(library):
-    case = tobrix.Case.from_file(SOURCE_DIR / "examples/water_methanol_salts.json")
+    case = tobrix.Case(components(("H2O", 0), ("NA+", 1), ("CL-", -1)), ["GM081", "VAQ003"])
     result = case.run(["VAQ003"], library=library)
     assert [r.routine for r in result.routines] == ["TOBRIX_VAQ003"]
     assert case.routines == ["TOBRIX_GM081", "TOBRIX_VAQ003"]

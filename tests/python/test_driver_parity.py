@@ -47,8 +47,10 @@ def test_bad_case_raises_the_drivers_line(name, line, monkeypatch):
         tobrix.Case.from_file(f"{name}.json")
     assert str(caught.value) == line
     assert caught.value.source == f"{name}.json"
-    assert line == ": ".join(
-        p for p in (caught.value.source, caught.value.path, caught.value.problem) if p)
+    where = caught.value.source
+    if caught.value.line:
+        where += f":{caught.value.line}:{caught.value.column}"
+    assert line == ": ".join(p for p in (where, caught.value.path, caught.value.problem) if p)
 
 
 def test_unreadable_and_directory_are_refused_as_the_driver_does(driver, tmp_path):

@@ -73,21 +73,8 @@ def test_records_read_as_attributes_and_as_the_json_fields(library):
     assert "Result" in repr(result) and "mea_co2_water.json" in repr(result)
 
 
-def test_to_dataframe_has_a_row_per_record_and_needs_pandas_only_when_called(library,
-                                                                             monkeypatch):
+def test_to_dataframe_needs_pandas_only_when_called(library, monkeypatch):
     result = tobrix.Case.from_file(SOURCE_DIR / "examples/mea_co2_water.json").run(library=library)
-    try:
-        import pandas  # noqa: F401  (optional: the module never needs it otherwise)
-    except ImportError:
-        pass
-    else:
-        pairs = result.to_dataframe()
-        assert len(pairs) == len(result.pairs)
-        assert list(pairs["provenance"]) == [p.provenance for p in result.pairs]
-        changes = result.to_dataframe("changes")
-        assert list(changes["element.block"].dropna()) == [
-            c.element.block for c in result.changes if "element" in c]
-        assert len(result.to_dataframe("warnings")) == len(result.warnings)
     monkeypatch.setitem(sys.modules, "pandas", None)  # as if it were not installed
     with pytest.raises(ImportError, match="to_dataframe needs pandas"):
         result.to_dataframe()

@@ -56,8 +56,7 @@ class Reader {
     void run(const json& j, const std::string& path) {
         const ShapeTraits& t = traits(b_.shape);
         if (t.keyed == Keyed::Component) return components(j, path);
-        // A pair block of single values, or one field of a record block, also takes matrices.
-        if (t.keyed == Keyed::Pair && k_ == 1 && j.is_array() && !j.empty() && j[0].is_array())
+        if (takes_matrices(key_) && j.is_array() && !j.empty() && j[0].is_array())
             return matrices(j, path);
         const std::string selector(t.entry_key);
         return entries(j, path, selector.c_str());
@@ -137,20 +136,24 @@ class Reader {
         for (std::int64_t s = 0; s < c_.s; ++s) one_set(j[s], at(path, s), s);
     }
 
-    // One N x N matrix per data set; row i, column j holds the value of pair i / j.
+    // One N x N matrix per data set; row i, column j holds the value of pair i / j. A case of one
+    // data set may give its matrix alone, rows of values without the list around them.
     void matrices(const json& j, const std::string& path) {
-        const std::int64_t n = c_.n, s = c_.s;
+        const std::int64_t s = c_.s;
+        if (s == 1 && !j[0].empty() && !j[0][0].is_array()) return matrix(j, path, 0);
         array_of(j, path, s, "matrix", "matrices", " (one per data set)");
-        for (std::int64_t k = 0; k < s; ++k) {
-            const std::string mp = at(path, k);
-            array_of(j[k], mp, n, "row", "rows", " (one per component)");
-            for (std::int64_t i = 0; i < n; ++i) {
-                const std::string rp = at(mp, i);
-                array_of(j[k][i], rp, n, "value", "values", " (one per component)");
-                for (std::int64_t col = 0; col < n; ++col)
-                    content(j[k][i][col], at(rp, col),
-                            k * per_set_ + element_position(b_, c_, {i, col}));
-            }
+        for (std::int64_t k = 0; k < s; ++k) matrix(j[k], at(path, k), k);
+    }
+
+    void matrix(const json& j, const std::string& path, std::int64_t set) {
+        const std::int64_t n = c_.n;
+        array_of(j, path, n, "row", "rows", " (one per component)");
+        for (std::int64_t i = 0; i < n; ++i) {
+            const std::string rp = at(path, i);
+            array_of(j[i], rp, n, "value", "values", " (one per component)");
+            for (std::int64_t col = 0; col < n; ++col)
+                content(j[i][col], at(rp, col),
+                        set * per_set_ + element_position(b_, c_, {i, col}));
         }
     }
 
@@ -368,6 +371,14 @@ std::optional<std::int64_t> named_block_slot(std::string_view key) {
     for (const BlockInfo& b : block_catalogue())
         if (b.name == key) return b.slot;
     return std::nullopt;
+}
+
+bool takes_matrices(std::string_view key) {
+    // A pair block of single values, or one field of a record block.
+    const std::optional<std::int64_t> slot = named_block_slot(key);
+    if (!slot) return false;
+    const ShapeTraits& t = traits(find_block(*slot)->shape);
+    return t.keyed == Keyed::Pair && (find_view(key) || t.words == 1);
 }
 
 void read_named_block(std::string_view key, const json& j, const std::string& path,

@@ -37,6 +37,10 @@ std::string record_key(const BlockInfo& b, std::int64_t w);
 // The slot a block's named form goes under `key` ("GMELCN", "NRTL(3)", "GM18_PAIR_188").
 std::optional<std::int64_t> named_block_slot(std::string_view key);
 
+// Whether the named form under `key` takes one N x N matrix per data set (GMELCM-shaped blocks
+// and NRTL(3)).
+bool takes_matrices(std::string_view key);
+
 // Reads the named form `j` (at JSON path `path`) of the block under `key` into `words`, which
 // hold the block's starting values. Throws the reader's refusal (see json_input.h).
 void read_named_block(std::string_view key, const nlohmann::json& j, const std::string& path,

@@ -63,9 +63,9 @@ std::int64_t store_limit();
 struct ReadOptions {
     // A case whose blocks need more store words is refused (0: store_limit()).
     std::int64_t store_limit = 0;
-    // Lay out, instead of refusing, blocks that none of the case's routines reads: for a front
-    // end that runs a chosen few of a case's routines on the case's blocks.
-    bool keep_unused_blocks = false;
+    // The text is the user's own, so errors and findings name its lines and columns; false for
+    // text a front end made (the Python module's values), which no user could look up.
+    bool locate = true;
 };
 
 // Reads and checks a case; `source` names it in errors. Throws BadInput.

@@ -4,13 +4,15 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
-#include <memory>
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/block_forms.h"
 #include "engine/json_input.h"
+#include "engine/located_json.h"
 #include "tobrix_emu/emulator.h"
 
 namespace tobrix::engine {
@@ -26,106 +28,6 @@ std::string decimal(__int128 v) {
         v /= 10;
     } while (v > 0);
     return s;
-}
-
-// Tracks where the parser is, to reject a field given twice in one object (the JSON library
-// would keep the last one silently), and to say where a value it cannot hold lies. Copies share
-// their state: the JSON library copies its callback.
-class DuplicateKeys {
-  public:
-    bool operator()(int, json::parse_event_t event, json& parsed) {
-        std::vector<Frame>& frames = state_->frames;
-        switch (event) {
-        case json::parse_event_t::object_start:
-        case json::parse_event_t::array_start:
-            enter_value();
-            frames.push_back({event == json::parse_event_t::array_start, -1, "", {}});
-            break;
-        case json::parse_event_t::key: {
-            Frame& f = frames.back();
-            f.key = parsed.get<std::string>();
-            if (!f.keys.insert(f.key).second) fail(path(false), "field given twice");
-            break;
-        }
-        case json::parse_event_t::value:
-            enter_value();
-            break;
-        case json::parse_event_t::object_end:
-        case json::parse_event_t::array_end:
-            frames.pop_back();
-            break;
-        }
-        return true;
-    }
-
-    // The path of the value being read when the parser stopped.
-    std::string next_path() const { return path(true); }
-
-  private:
-    struct Frame {
-        bool is_array;
-        std::int64_t index;
-        std::string key;
-        std::set<std::string> keys;
-    };
-    struct State {
-        std::vector<Frame> frames;
-    };
-    void enter_value() {
-        if (!state_->frames.empty() && state_->frames.back().is_array)
-            ++state_->frames.back().index;
-    }
-    std::string path(bool next) const {
-        std::string p = "$";
-        const std::vector<Frame>& frames = state_->frames;
-        for (std::size_t k = 0; k < frames.size(); ++k) {
-            const Frame& f = frames[k];
-            const bool last = k + 1 == frames.size();
-            p += f.is_array ? "[" + std::to_string(f.index + (next && last ? 1 : 0)) + "]"
-                            : "." + f.key;
-        }
-        return p;
-    }
-    std::shared_ptr<State> state_ = std::make_shared<State>();
-};
-
-// Finds where the JSON library gave up on a number, which its exception does not say.
-struct ErrorPosition : nlohmann::json_sax<json> {
-    std::size_t position = 0;
-    std::string token;
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t at, const std::string& last,
-                     const nlohmann::detail::exception&) override {
-        position = at;
-        token = last;
-        return false;
-    }
-};
-
-// "line 3, column 14" of the byte before `position` (bytes counted from 1).
-std::string line_and_column(std::string_view text, std::size_t position) {
-    position = std::min(position, text.size());
-    std::size_t line = 1, column = 1;
-    for (std::size_t k = 0; k + 1 < position; ++k) {
-        if (text[k] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
 class Parser {
@@ -176,6 +78,7 @@ class Parser {
         std::vector<std::string> ids;
         if (list.size() > static_cast<std::size_t>(emu::kStoreWords))
             fail("$.components", "more components than the emulator's store can hold");
+        std::unordered_map<std::string, std::size_t> first_at; // where each ID was first given
         for (std::size_t x = 0; x < list.size(); ++x) {
             const std::string path = at("$.components", x);
             object(list[x], path);
@@ -191,10 +94,9 @@ class Parser {
                     fail(field(path, "id"),
                          "a component ID holds printable characters and no blanks: " +
                              in_quotes(id));
-            for (std::size_t y = 0; y < x; ++y)
-                if (c_.components[y].id == id)
-                    fail(field(path, "id"), "duplicate component ID " + in_quotes(id) +
-                                                " (also at " + at("$.components", y) + ")");
+            if (const auto [seen, fresh] = first_at.emplace(id, x); !fresh)
+                fail(field(path, "id"), "duplicate component ID " + in_quotes(id) + " (also at " +
+                                            at("$.components", seen->second) + ")");
             const double charge = number(list[x]["charge"], field(path, "charge"));
             c_.components.push_back({id, charge});
             ids.push_back(id);
@@ -316,7 +218,7 @@ class Parser {
         std::set<std::int64_t> slots = used_slots();
         // A block no routine reads would change nothing: the user meant something else.
         for (const auto& [slot, key] : given)
-            if (!keep_unused_ && !slots.count(slot))
+            if (!slots.count(slot))
                 fail(field("$.blocks", key),
                      block_name(*find_block(slot)) +
                          " is read by none of the routines named (they use " + used_block_names() +
@@ -358,47 +260,27 @@ class Parser {
 
   public:
     explicit Parser(const ReadOptions& options)
-        : limit_(options.store_limit > 0 ? options.store_limit : store_limit()),
-          keep_unused_(options.keep_unused_blocks) {}
+        : limit_(options.store_limit > 0 ? options.store_limit : store_limit()) {}
 
   private:
     Case c_;
     std::vector<double> charges_;
     __int128 limit_;
-    bool keep_unused_;
 };
 
 } // namespace
 
 Case read_case(std::string_view text, const std::string& source, const ReadOptions& options) {
-    json root;
-    DuplicateKeys where;
+    std::optional<LocatedJson> doc;
     try {
-        root = json::parse(text.begin(), text.end(), where);
-    } catch (const Refusal& r) {
-        throw BadInput(source, r.path, r.what);
-    } catch (const json::out_of_range& e) {
-        // A number too large for a double: the library says which, not where.
-        ErrorPosition pos;
-        json::sax_parse(text.begin(), text.end(), &pos);
-        const std::size_t start =
-            pos.position >= pos.token.size() ? pos.position - pos.token.size() + 1 : 1;
-        throw BadInput(source, where.next_path(),
-                       pos.token + " at " + line_and_column(text, start) +
-                           " does not fit in a double");
-    } catch (const json::exception& e) {
-        std::string what = e.what();
-        const std::size_t cut = what.find("] ");
-        throw BadInput(source, "",
-                       "malformed JSON: " +
-                           (cut == std::string::npos ? what : what.substr(cut + 2)));
-    }
-    try {
-        Case c = Parser{options}.run(root);
+        doc.emplace(text);
+        Case c = Parser{options}.run(doc->root());
         c.source = source;
         return c;
     } catch (const Refusal& r) {
-        throw BadInput(source, r.path, r.what);
+        SourceLocation where = r.where.known() || !doc ? r.where : doc->where_path(r.path);
+        if (!options.locate) where = {};
+        throw BadInput(source, r.path, r.what, where);
     }
 }
 

@@ -4,18 +4,25 @@ namespace tobrix::engine {
 
 namespace {
 
+// In the order of the Shape enumerators.
 constexpr std::array<ShapeTraits, 10> kShapes = {{
-    {Shape::Components, 1, false, Keyed::Component, Part::None, -1, "", "words"},
-    {Shape::ComponentsPerSet, 1, true, Keyed::Component, Part::None, -1, "", "words"},
-    {Shape::Coef5PerComponent, 5, true, Keyed::Component, Part::Coefficient, -1, "",
-     "coefficients"},
-    {Shape::TwoPerComponent, 2, true, Keyed::Component, Part::Word, -1, "", "words"},
-    {Shape::ThreePerComponent, 3, true, Keyed::Component, Part::Word, -1, "", "words"},
-    {Shape::Matrix, 1, true, Keyed::Pair, Part::None, -1, "pair", "words"},
-    {Shape::Coef5Matrix, 5, true, Keyed::Pair, Part::Coefficient, -1, "pair", "coefficients"},
-    {Shape::Triples, 1, true, Keyed::Triple, Part::None, -1, "triple", "words"},
-    {Shape::Packed, 1, true, Keyed::PackedPair, Part::None, -1, "pair", "words"},
-    {Shape::Records8, 8, true, Keyed::Pair, Part::Field, 2, "pair", "fields"},
+    {Shape::Components, 1, false, Keyed::Component, Part::None, -1, "", "words",
+     "per component, no data sets"},
+    {Shape::ComponentsPerSet, 1, true, Keyed::Component, Part::None, -1, "", "words",
+     "per component, with data sets"},
+    {Shape::Coef5PerComponent, 5, true, Keyed::Component, Part::Coefficient, -1, "", "coefficients",
+     "record of 5 coefficients per component, with data sets"},
+    {Shape::TwoPerComponent, 2, true, Keyed::Component, Part::Word, -1, "", "words",
+     "record of 2 words per component, with data sets"},
+    {Shape::ThreePerComponent, 3, true, Keyed::Component, Part::Word, -1, "", "words",
+     "record of 3 words per component, with data sets"},
+    {Shape::Matrix, 1, true, Keyed::Pair, Part::None, -1, "pair", "words", "pairs of components"},
+    {Shape::Coef5Matrix, 5, true, Keyed::Pair, Part::Coefficient, -1, "pair", "coefficients",
+     "pairs, 5 coefficients"},
+    {Shape::Triples, 1, true, Keyed::Triple, Part::None, -1, "triple", "words", "triples"},
+    {Shape::Packed, 1, true, Keyed::PackedPair, Part::None, -1, "pair", "words",
+     "packed electrolyte pairs"},
+    {Shape::Records8, 8, true, Keyed::Pair, Part::Field, 2, "pair", "fields", "NRTL records"},
 }};
 
 constexpr std::array kBlocks = {

@@ -58,6 +58,7 @@ struct ShapeTraits {
     // The entries' key in the named form ("pair", "triple"); empty for per-component blocks.
     std::string_view entry_key;
     std::string_view noun; // the parts of an element in messages: "coefficients", "fields", ...
+    std::string_view documented; // the shape as docs/case-format.md names it in block tables
 };
 
 const ShapeTraits& traits(Shape shape);

@@ -297,12 +297,18 @@ struct Pass {
     std::vector<std::vector<double>> first_given;                // per routine, per pair
 };
 
-Pass run_pass(const Case& c, const std::vector<ModelRoutine>& fns, const GatePolicy& gate) {
+Pass run_pass(const Case& c, const std::vector<ModelRoutine>& fns, const GatePolicy& gate,
+              const std::function<void()>& before_routine) {
     std::vector<GateAnswer> answers;
     lay_out(c, gate, answers);
+    // The gate reads `answers`: released however the pass ends.
+    const struct GateRelease {
+        ~GateRelease() { release_gate(); }
+    } release;
     const StoreMap map(c);
     Pass pass;
     for (std::size_t k = 0; k < c.routines.size(); ++k) {
+        if (before_routine) before_routine();
         pass.rendered.emplace_back();
         pass.first_given.emplace_back();
         if (!fns[k]) {
@@ -315,7 +321,6 @@ Pass run_pass(const Case& c, const std::vector<ModelRoutine>& fns, const GatePol
         pass.routines.push_back(run_one(*c.routines[k], fns[k], c, map, answers,
                                         pass.rendered.back(), pass.first_given.back()));
     }
-    release_gate();
     return pass;
 }
 
@@ -350,9 +355,9 @@ Result run_case(const Case& c, const Library& library, const RunOptions& options
         std::any_of(c.routines.begin(), c.routines.end(),
                     [](const RoutineInfo* r) { return !r->warnings.empty(); });
     if (gate.kind != GatePolicy::Kind::Yes && any_warnings)
-        rendered = run_pass(c, fns, GatePolicy{}).rendered;
+        rendered = run_pass(c, fns, GatePolicy{}, options.before_routine).rendered;
 
-    Pass pass = run_pass(c, fns, gate);
+    Pass pass = run_pass(c, fns, gate, options.before_routine);
     if (rendered.empty()) rendered = pass.rendered;
 
     Result result;

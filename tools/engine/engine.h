@@ -6,6 +6,7 @@
 // it completely, so any number of runs may follow one another in a process.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,8 @@ struct RunOptions {
     bool skip_missing = false;
     // Overrides the case's gate policy.
     std::optional<GatePolicy> gate;
+    // Called before each routine; what it throws stops the run (a front end's interrupt).
+    std::function<void()> before_routine;
 };
 
 // Lays out and runs `c`. Throws LoadFailure for a routine the library lacks (unless skipped).

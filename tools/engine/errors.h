@@ -6,38 +6,22 @@
 #include <string>
 #include <string_view>
 
+#include "engine/safe_text.h"
+#include "engine/source_location.h"
+
 namespace tobrix::engine {
 
-// Control characters written as escapes (\n, \t, \x01), so that text from a case never reaches a
-// terminal raw.
-inline std::string escape_controls(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string s;
-    for (const char ch : text) {
-        const auto u = static_cast<unsigned char>(ch);
-        if (ch == '\n')
-            s += "\\n";
-        else if (ch == '\t')
-            s += "\\t";
-        else if (ch == '\r')
-            s += "\\r";
-        else if (u < 0x20 || u == 0x7f)
-            s += std::string("\\x") + kHex[u >> 4] + kHex[u & 15];
-        else
-            s += ch;
-    }
-    return s;
-}
-
 // Input that cannot be run: a case file, a gate policy, an option. what() is the whole line,
-// "SOURCE: PATH: WHAT", with the empty parts left out.
+// "SOURCE:LINE:COLUMN: PATH: WHAT" when the place in the file is known, the form editors and CI
+// systems jump to, else "SOURCE: PATH: WHAT", with the empty parts left out.
 class BadInput : public std::runtime_error {
   public:
-    BadInput(const std::string& source, const std::string& path, const std::string& problem)
-        : std::runtime_error(
-              join(escape_controls(source), escape_controls(path), escape_controls(problem))),
+    BadInput(const std::string& source, const std::string& path, const std::string& problem,
+             SourceLocation where = {})
+        : std::runtime_error(join(escape_controls(source), where, escape_controls(path),
+                                  escape_controls(problem))),
           source_(escape_controls(source)), path_(escape_controls(path)),
-          problem_(escape_controls(problem)) {}
+          problem_(escape_controls(problem)), where_(where) {}
 
     // The file name, "built-in example (...)", "-" for standard input, "--gate" for an option;
     // may be empty.
@@ -46,16 +30,21 @@ class BadInput : public std::runtime_error {
     const std::string& path() const { return path_; }
     // What is wrong, one line, control characters escaped.
     const std::string& problem() const { return problem_; }
+    // Where in the source the faulty value begins (for a field that is missing, the object
+    // that lacks it); unknown for an option, an unreadable file or a value from no file.
+    const SourceLocation& where() const { return where_; }
 
   private:
-    static std::string join(const std::string& source, const std::string& path,
-                            const std::string& problem) {
-        std::string s;
-        for (const std::string* part : {&source, &path, &problem})
+    static std::string join(const std::string& source, const SourceLocation& where,
+                            const std::string& path, const std::string& problem) {
+        std::string s = source;
+        if (where.known()) s += (s.empty() ? "" : ":") + location_text(where);
+        for (const std::string* part : {&path, &problem})
             if (!part->empty()) s += (s.empty() ? "" : ": ") + *part;
         return s;
     }
     std::string source_, path_, problem_;
+    SourceLocation where_;
 };
 
 // libtobrix.so cannot be loaded, or lacks a routine the case names.

@@ -9,21 +9,28 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/safe_text.h"
+
+#include "engine/source_location.h"
+
 namespace tobrix::engine::input {
 
 using json = nlohmann::json;
 
-// Thrown inside the reader; read_case adds the source.
+// Thrown inside the reader; read_case adds the source, and the location of the value at `path`
+// when `where` is unknown.
 struct Refusal {
     std::string path, what;
+    SourceLocation where{};
 };
 
 [[noreturn]] inline void fail(const std::string& path, const std::string& what) {
     throw Refusal{path, what};
 }
 
+// A token quoted in a message: a short excerpt, so that the message stays one short line.
 inline std::string in_quotes(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    return "\"" + engine::excerpt(s) + "\"";
 }
 
 inline std::string at(const std::string& path, std::size_t i) {

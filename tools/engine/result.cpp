@@ -1,57 +1,50 @@
 #include "engine/result.h"
 
+#include <array>
+
 namespace tobrix::engine {
 
+namespace {
+
+using B = PairBucket;
+constexpr std::array<ProvenanceInfo, 10> kProvenances = {{
+    {Provenance::BothEqual, "both_equal", "supplied on both sides and equal", "B", "#c8e6c9",
+     B::None},
+    {Provenance::ThisDirection, "this_direction", "taken from this direction", "T", "#bbdefb",
+     B::None},
+    {Provenance::OtherDirection, "other_direction", "taken from the other direction", "O",
+     "#ffcc80", B::Mirrored},
+    {Provenance::OtherPermutation, "other_permutation", "taken from another permutation", "P",
+     "#f8bbd0", B::Mirrored},
+    {Provenance::Default, "default", "filled from a default", "D", "#d7ccc8", B::Filled},
+    {Provenance::PerComponent, "per_component", "filled from a per-component value", "C", "#d1c4e9",
+     B::Filled},
+    {Provenance::Estimate, "estimate", "estimated", "E", "#fff59d", B::Estimated},
+    {Provenance::Substitution, "substitution", "replaced by the 0.1 substitution (switch 71/74)",
+     "S", "#b2ebf2", B::Filled},
+    {Provenance::DirectionsDiffer, "directions_differ", "the two directions differ", "X", "#ef9a9a",
+     B::Differ},
+    {Provenance::Unchanged, "unchanged", "unchanged", "U", "#eeeeee", B::None},
+}};
+
+} // namespace
+
+std::span<const ProvenanceInfo> provenances() {
+    return kProvenances;
+}
+
+const ProvenanceInfo& provenance_info(Provenance p) {
+    for (const ProvenanceInfo& i : kProvenances)
+        if (i.provenance == p) return i;
+    return kProvenances.back();
+}
+
 std::string_view provenance_name(Provenance p) {
-    switch (p) {
-    case Provenance::Unchanged:
-        return "unchanged";
-    case Provenance::BothEqual:
-        return "both_equal";
-    case Provenance::ThisDirection:
-        return "this_direction";
-    case Provenance::OtherDirection:
-        return "other_direction";
-    case Provenance::OtherPermutation:
-        return "other_permutation";
-    case Provenance::Default:
-        return "default";
-    case Provenance::PerComponent:
-        return "per_component";
-    case Provenance::Estimate:
-        return "estimate";
-    case Provenance::Substitution:
-        return "substitution";
-    case Provenance::DirectionsDiffer:
-        return "directions_differ";
-    }
-    return "";
+    return provenance_info(p).name;
 }
 
 std::string_view provenance_label(Provenance p) {
-    switch (p) {
-    case Provenance::Unchanged:
-        return "unchanged";
-    case Provenance::BothEqual:
-        return "supplied on both sides and equal";
-    case Provenance::ThisDirection:
-        return "taken from this direction";
-    case Provenance::OtherDirection:
-        return "taken from the other direction";
-    case Provenance::OtherPermutation:
-        return "taken from another permutation";
-    case Provenance::Default:
-        return "filled from a default";
-    case Provenance::PerComponent:
-        return "filled from a per-component value";
-    case Provenance::Estimate:
-        return "estimated";
-    case Provenance::Substitution:
-        return "replaced by the 0.1 substitution (switch 71/74)";
-    case Provenance::DirectionsDiffer:
-        return "the two directions differ";
-    }
-    return "";
+    return provenance_info(p).label;
 }
 
 void result_layout(const Result& r, Counts& counts, Names& names) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,23 @@ enum class Provenance {
     Substitution,     // "substitution": GM081E's 0.1 substitution under switch 71 or 74
     DirectionsDiffer, // "directions_differ": the two directions still differ afterwards
 };
+// How the check counts a pair of each provenance.
+enum class PairBucket { None, Filled, Mirrored, Estimated, Differ };
+
+// Everything about a provenance, one row each: its JSON name, the label the reports print, the
+// letter and pale background of its cells on the HTML page (so that colour is never the only
+// sign; the page's near-black text keeps a contrast well above 7:1 on it) and its check bucket.
+struct ProvenanceInfo {
+    Provenance provenance;
+    std::string_view name;
+    std::string_view label;
+    std::string_view letter;
+    std::string_view background;
+    PairBucket bucket;
+};
+// Every provenance, in the order the page's legend lists them.
+std::span<const ProvenanceInfo> provenances();
+const ProvenanceInfo& provenance_info(Provenance p);
 std::string_view provenance_name(Provenance p);
 std::string_view provenance_label(Provenance p);
 

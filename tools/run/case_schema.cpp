@@ -122,9 +122,10 @@ ojson entries_form(const std::string& selector, const ojson& side, std::int64_t 
     return array_of(entry);
 }
 
-// One N x N matrix per data set.
+// One N x N matrix per data set; a case of one data set may give its matrix alone (the reader
+// tells the two apart by the data sets, which a schema cannot).
 ojson matrices_form(const ojson& element) {
-    return array_of(array_of(array_of(element)));
+    return any_of({array_of(array_of(array_of(element))), array_of(array_of(element))});
 }
 
 // Entries of the block's key, with `element` as their value; where an element is a single value

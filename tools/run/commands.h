@@ -13,9 +13,11 @@ struct Command {
 };
 
 int schema_command(int argc, char** argv);
+int diff_command(int argc, char** argv);
 
 inline constexpr Command kCommands[] = {
     {"schema", "print the JSON Schema of case files", schema_command},
+    {"diff", "list what differs between two cases (see tobrix-run diff --help)", diff_command},
 };
 
 } // namespace tobrix::run

@@ -4,23 +4,22 @@
 
 #include "engine/block_forms.h"
 #include "engine/engine.h"
+#include "engine/safe_text.h"
 #include "run/report_text.h"
 
 namespace tobrix::run {
 
-namespace {
-
-using json = nlohmann::ordered_json;
-using namespace engine;
-
-// null for the marker; "nan", "inf", "-inf" for what JSON has no number for (the case reader
-// reads all of these back).
-json value_json(const Value& v) {
+nlohmann::ordered_json value_json(const engine::Value& v) {
     if (!v) return nullptr;
     if (std::isnan(*v)) return "nan";
     if (std::isinf(*v)) return *v > 0 ? "inf" : "-inf";
     return *v;
 }
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using namespace engine;
 
 json sides_json(const std::vector<Side>& sides) {
     json j = json::array();
@@ -137,6 +136,27 @@ json gate_json(const GatePolicy& g) {
     return nullptr;
 }
 
+// Every string made valid UTF-8 (a Latin-1 file name, a delimiter byte), escaped as in every
+// other format, so that one odd byte cannot make the document unwritable.
+void make_valid_utf8(json& j) {
+    if (j.is_string()) {
+        std::string& s = j.get_ref<std::string&>();
+        s = engine::valid_utf8(s);
+    } else if (j.is_array()) {
+        for (json& e : j) make_valid_utf8(e);
+    } else if (j.is_object()) {
+        bool keys_valid = true;
+        for (auto& [key, value] : j.items()) {
+            make_valid_utf8(value);
+            keys_valid = keys_valid && engine::valid_utf8(key) == key;
+        }
+        if (keys_valid) return;
+        json fixed = json::object();
+        for (auto& [key, value] : j.items()) fixed[engine::valid_utf8(key)] = std::move(value);
+        j = std::move(fixed);
+    }
+}
+
 } // namespace
 
 json to_json(const Result& result) {
@@ -186,6 +206,7 @@ json to_json(const Result& result) {
     for (std::size_t k = 0; k < kSizeCellNames.size(); ++k)
         cells[std::string(kSizeCellNames[k])] = result.size_cells[k];
     doc["size_cells"] = std::move(cells);
+    make_valid_utf8(doc);
     return doc;
 }
 

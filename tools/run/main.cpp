@@ -3,8 +3,9 @@
 // from. Without a case file it runs the built-in example. This file only reads the command line
 // and picks a renderer; the engine does the work.
 //
-// Exit codes: 0 done; 2 bad input (the case file, or an option); 3 the library cannot be loaded
-// or lacks a routine the case names; 4 standard output cannot be written; 5 out of memory.
+// Exit codes: 0 done; 2 bad input (the case file, or an option), one line that starts with
+// FILE:LINE:COLUMN for a fault in the case; 3 the library cannot be loaded or lacks a routine the
+// case names; 4 standard output cannot be written; 5 out of memory.
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -34,6 +35,14 @@ int bad_input(const std::string& line) {
     return 2;
 }
 
+// A fault at a place in the case file starts with FILE:LINE:COLUMN, as a compiler's does, so that
+// editors and CI systems jump to it; any other names the tool.
+int bad_input(const engine::BadInput& e) {
+    if (!e.where().known()) return bad_input(std::string(e.what()));
+    std::cerr << e.what() << "\n";
+    return 2;
+}
+
 // The case on standard input ("-"); throws BadInput.
 std::string read_standard_input() {
     std::ostringstream all;
@@ -55,9 +64,10 @@ std::string help_footer() {
         s += "  " + name + std::string(r.what) + "\n";
     }
     s += "\nExit codes: 0 done; 2 bad input (the case file or an option), one line on stderr\n"
-         "naming the file, the JSON path and what is wrong; 3 the library cannot be loaded or\n"
-         "lacks a routine the case names; 4 standard output cannot be written (a full disk, a\n"
-         "closed pipe); 5 out of memory. An --html file that cannot be written is exit 2.\n\n"
+         "naming the file, line and column (FILE:LINE:COL:), the JSON path and what is wrong;\n"
+         "3 the library cannot be loaded or lacks a routine the case names; 4 standard output\n"
+         "cannot be written (a full disk, a closed pipe); 5 out of memory. An --html file that\n"
+         "cannot be written is exit 2.\n\n"
          "Case files and every block of every routine: man 5 tobrix-case; the tool: man 1\n"
          "tobrix-run. The case format with the JSON document, the report and the check mode\n"
          "are described in case-format.md, tobrix-run.md and check.md (installed in\n"
@@ -145,7 +155,7 @@ int run_main(int argc, char** argv) {
             c = engine::read_case(run::read_case_file(case_path), case_path);
         if (gate_option->count() > 0) options.gate = engine::parse_gate(gate);
     } catch (const engine::BadInput& e) {
-        return bad_input(e.what());
+        return bad_input(e);
     }
 
     try {

@@ -101,7 +101,8 @@ Lines summary_lines(const RoutineResult& r, const Sections& s) {
 }
 
 void print(const Lines& lines, std::ostream& out) {
-    for (const std::string& line : lines) out << line << "\n";
+    // The host's printed lines hold whatever the case gave (a delimiter, an ID): shown escaped.
+    for (const std::string& line : lines) out << escape_controls(line) << "\n";
 }
 
 void print_case_line(const Result& result, std::ostream& out) {

@@ -35,14 +35,15 @@ std::optional<int> sub_index(const engine::Element& e) {
 
 } // namespace
 
-py::array_t<double> block_array(const engine::FinalBlock& block, const engine::Case& c) {
+py::array_t<double> block_array(const engine::FinalBlock& block, const engine::Case& c,
+                                double missing) {
     const engine::BlockInfo& b = info(block);
     const auto words = static_cast<std::int64_t>(block.words.size());
     const bool sets = engine::has_data_sets(b);
     const std::int64_t s = sets ? c.counts.s : 1, n = c.counts.n;
 
     std::vector<double> values(block.words.size());
-    for (std::size_t k = 0; k < values.size(); ++k) values[k] = block.words[k].value_or(c.marker);
+    for (std::size_t k = 0; k < values.size(); ++k) values[k] = block.words[k].value_or(missing);
 
     // The axes follow from the block's shape: one per component of an element, then one for the
     // words of a record. A packed block (or an empty one) stays one axis of words per data set.

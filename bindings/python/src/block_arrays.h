@@ -6,7 +6,8 @@
 //                           NRTL records (S, N, N, 8); triples (S, N, N, N);
 //   packed electrolyte pairs (S, L), one data set's L pairs in store order; block_sides() names
 //                           them.
-// The marker stays the marker's own number, so the arrays hold exactly the words the host holds.
+// A word that holds the marker holds `missing` in the array: the marker itself, for exactly the
+// words the host holds, or NaN, for arrays that NumPy can average.
 #pragma once
 
 #include <string>
@@ -20,7 +21,8 @@
 
 namespace tobrix::python {
 
-pybind11::array_t<double> block_array(const engine::FinalBlock& block, const engine::Case& c);
+pybind11::array_t<double> block_array(const engine::FinalBlock& block, const engine::Case& c,
+                                      double missing);
 
 // The sides of each element of one data set's part of the block, in store order.
 std::vector<std::vector<engine::Side>> block_sides(const engine::FinalBlock& block,

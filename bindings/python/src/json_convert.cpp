@@ -1,7 +1,9 @@
 #include "json_convert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "engine/errors.h"
 
@@ -29,59 +31,112 @@ std::string utf8(py::handle text, const std::string& source, const std::string& 
     return std::string(data, static_cast<std::size_t>(size));
 }
 
+// Converts one value, keeping the containers it is inside: a value nested deeper than any case
+// needs, or one that contains itself, is refused before it exhausts the stack.
+class Converter {
+  public:
+    explicit Converter(const std::string& source) : source_(source) {}
+
+    json convert(py::handle value, const std::string& path) {
+        if (value.is_none()) return nullptr;
+        if (py::isinstance<py::bool_>(value)) return value.ptr() == Py_True;
+        if (py::isinstance<py::int_>(value)) {
+            try {
+                return value.cast<std::int64_t>();
+            } catch (const py::cast_error&) {
+                throw engine::BadInput(source_, path, "integer out of range: " + excerpt(value));
+            }
+        }
+        if (py::isinstance<py::float_>(value)) {
+            const double v = PyFloat_AS_DOUBLE(value.ptr());
+            if (std::isnan(v)) return "nan";
+            if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+            return v;
+        }
+        if (py::isinstance<py::str>(value)) return utf8(value, source_, path);
+        const Inside inside(*this, value, path);
+        // NumPy arrays and scalars (and anything else that offers it) as Python lists and numbers.
+        if (!py::isinstance<py::list>(value) && !py::isinstance<py::tuple>(value) &&
+            !py::isinstance<py::dict>(value) && py::hasattr(value, "tolist"))
+            return convert(value.attr("tolist")(), path);
+        if (py::isinstance<py::dict>(value)) {
+            // The items are taken first: converting a value may run code that changes the dict.
+            const auto items = py::reinterpret_steal<py::list>(PyDict_Items(value.ptr()));
+            if (!items) throw py::error_already_set();
+            json j = json::object();
+            for (py::handle item : items) {
+                const std::string k = key_text(item.cast<py::tuple>()[0], source_, path);
+                j[k] = convert(item.cast<py::tuple>()[1], path + "." + k);
+            }
+            return j;
+        }
+        if (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) {
+            const auto items = py::reinterpret_steal<py::tuple>(PySequence_Tuple(value.ptr()));
+            if (!items) throw py::error_already_set();
+            json j = json::array();
+            for (std::size_t i = 0; i < items.size(); ++i)
+                j.push_back(convert(items[i], path + "[" + std::to_string(i) + "]"));
+            return j;
+        }
+        throw engine::BadInput(source_, path, "a " + type_name(value) + " has no JSON form");
+    }
+
+  private:
+    static constexpr std::size_t kMaxDepth = 64;
+
+    // Marks `value` as being converted for as long as it is.
+    class Inside {
+      public:
+        Inside(Converter& c, py::handle value, const std::string& path) : c_(c) {
+            if (std::find(c.open_.begin(), c.open_.end(), value.ptr()) != c.open_.end())
+                throw engine::BadInput(c.source_, path,
+                                       "a value that contains itself has no JSON form");
+            if (c.open_.size() >= kMaxDepth)
+                throw engine::BadInput(c.source_, path,
+                                       "values nested more than " + std::to_string(kMaxDepth) +
+                                           " levels deep have no place in a case");
+            c.open_.push_back(value.ptr());
+        }
+        ~Inside() { c_.open_.pop_back(); }
+        Inside(const Inside&) = delete;
+        Inside& operator=(const Inside&) = delete;
+
+      private:
+        Converter& c_;
+    };
+
+    const std::string& source_;
+    std::vector<PyObject*> open_;
+};
+
+} // namespace
+
+std::string type_name(py::handle value) {
+    return py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>();
+}
+
+std::string excerpt(py::handle value) {
+    std::string text;
+    try {
+        text = py::str(value).cast<std::string>();
+    } catch (const py::error_already_set&) {
+        // str() itself refused (an integer of more digits than Python converts, say).
+        return "a " + type_name(value) + " without a short text";
+    }
+    if (text.size() > 40) text = text.substr(0, 37) + "...";
+    return text;
+}
+
 std::string key_text(py::handle key, const std::string& source, const std::string& path) {
     // Slots and switch words are numbers; JSON keys are text.
     if (py::isinstance<py::str>(key)) return utf8(key, source, path);
     if (py::isinstance<py::int_>(key) && !py::isinstance<py::bool_>(key))
         return py::str(key).cast<std::string>();
-    throw engine::BadInput(
-        source, path,
-        "a key must be text or an integer, not " +
-            py::str(py::type::handle_of(key).attr("__name__")).cast<std::string>());
+    throw engine::BadInput(source, path, "a key must be text or an integer, not " + type_name(key));
 }
 
-} // namespace
-
 json to_case_json(py::handle value, const std::string& source, const std::string& path) {
-    if (value.is_none()) return nullptr;
-    if (py::isinstance<py::bool_>(value)) return value.cast<bool>();
-    if (py::isinstance<py::int_>(value)) {
-        try {
-            return value.cast<std::int64_t>();
-        } catch (const py::cast_error&) {
-            throw engine::BadInput(source, path,
-                                   "integer out of range: " + py::str(value).cast<std::string>());
-        }
-    }
-    if (py::isinstance<py::float_>(value)) {
-        const double v = value.cast<double>();
-        if (std::isnan(v)) return "nan";
-        if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-        return v;
-    }
-    if (py::isinstance<py::str>(value)) return utf8(value, source, path);
-    // NumPy arrays and scalars (and anything else that offers it) as Python lists and numbers.
-    if (py::hasattr(value, "tolist") && !py::isinstance<py::list>(value))
-        return to_case_json(value.attr("tolist")(), source, path);
-    if (py::isinstance<py::dict>(value)) {
-        json j = json::object();
-        for (auto [key, item] : value.cast<py::dict>()) {
-            const std::string k = key_text(key, source, path);
-            j[k] = to_case_json(item, source, path + "." + k);
-        }
-        return j;
-    }
-    if (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) {
-        json j = json::array();
-        std::size_t i = 0;
-        for (py::handle item : value)
-            j.push_back(to_case_json(item, source, path + "[" + std::to_string(i++) + "]"));
-        return j;
-    }
-    throw engine::BadInput(
-        source, path,
-        "a " + py::str(py::type::handle_of(value).attr("__name__")).cast<std::string>() +
-            " has no JSON form");
+    return Converter(source).convert(value, path);
 }
 
 py::object from_result_json(const json& j, py::handle record_type, bool parameter_value) {

@@ -12,9 +12,16 @@ namespace tobrix::python {
 // A case given as Python values (dicts, lists, tuples, numbers, strings, None, NumPy arrays and
 // scalars) as the JSON the case reader takes. A non-finite float becomes "nan", "inf" or "-inf",
 // as in a case file. Throws engine::BadInput naming `source` and the JSON path of a value that has
-// no JSON form.
+// no JSON form, that contains itself or that is nested deeper than any case goes.
 nlohmann::ordered_json to_case_json(pybind11::handle value, const std::string& source,
                                     const std::string& path = "$");
+
+// A dict key as JSON key text: a str, or an int (slots and switch words are numbers).
+std::string key_text(pybind11::handle key, const std::string& source, const std::string& path);
+
+// The name of a value's type ("set"), and a short text of the value for a message.
+std::string type_name(pybind11::handle value);
+std::string excerpt(pybind11::handle value);
 
 // Part of the engine's JSON document as Python values. The values of parameter words ("value",
 // "before", "after", "kept", "given", "final") become floats, None for the marker; JSON shows

@@ -12,8 +12,9 @@ inside the module; the GIL is released while the routines run.
 """
 
 from ._record import Record, WarningRecord
-from ._tobrix import Case, CaseError, LibraryError, Result, find_library, version
+from ._tobrix import (Case, CaseError, CaseFileNotFoundError, LibraryError, Result, find_library,
+                      version)
 
-__all__ = ["Case", "CaseError", "LibraryError", "Record", "Result", "WarningRecord", "find_library",
-           "version"]
+__all__ = ["Case", "CaseError", "CaseFileNotFoundError", "LibraryError", "Record", "Result",
+           "WarningRecord", "find_library", "version"]
 __version__ = version

@@ -28,13 +28,16 @@ class CaseError(ValueError):
     path: str
     problem: str
 
+class CaseFileNotFoundError(CaseError, FileNotFoundError):
+    """A case file that does not exist: a CaseError and a FileNotFoundError."""
+
 class LibraryError(OSError):
     """libtobrix.so cannot be loaded, or lacks a routine the case names."""
 
 class Case:
     def __init__(
         self,
-        components: Union[Mapping[str, float], Iterable[Union[tuple[str, float], Mapping[str, Any]]]],
+        components: Sequence[Mapping[str, Any]],
         routines: Sequence[str],
         blocks: Mapping[Union[str, int], Any] | None = None,
         **settings: Any,
@@ -63,6 +66,7 @@ class Case:
         *,
         gate: _Gate | None = None,
         library: _Path | None = None,
+        missing: Literal["marker", "nan"] = "marker",
     ) -> Result: ...
 
 class Result:

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -130,6 +131,18 @@ void set_gate_answer(Word answer);
 // Answers 1 for the listed message numbers and 0 for the others.
 void set_gate_numbers(std::initializer_list<Word> numbers);
 const std::vector<GateCall>& gate_calls();
+
+// What a host's message handler may change while it answers, which the routines must see from
+// then on: the tolerance, the mode word or a debug switch (KEL_DBGOUT word `word`).
+struct HostChange {
+    enum class What { tolerance, mode, debug_switch };
+    std::size_t call; // the gate's call, counted from 1 (logged or not), that makes the change
+    What what;
+    Word value; // the tolerance's bits, the mode word or the switch's value
+    std::int64_t word = 71;
+};
+// A gate that makes each change at its call, before it answers as `answer` does (1 if empty).
+void set_gate_changes(std::vector<HostChange> changes, GatePolicy answer = {});
 
 struct Printed {
     Word nlines;

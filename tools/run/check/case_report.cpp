@@ -8,25 +8,8 @@
 
 namespace tobrix::check {
 
-const char* outcome_name(Outcome o) {
-    switch (o) {
-    case Outcome::Checked:
-        return "checked";
-    case Outcome::Unreadable:
-        return "unreadable";
-    case Outcome::Refused:
-        return "refused";
-    case Outcome::Crashed:
-        return "crashed";
-    case Outcome::TimedOut:
-        return "timeout";
-    }
-    return "";
-}
-
 CaseReport report_of(const std::string& path, const engine::Result& result,
                      const AllowList& allow) {
-    using engine::Provenance;
     CaseReport r;
     r.path = path;
     r.values_changed = result.summary.values_changed;
@@ -44,23 +27,21 @@ CaseReport report_of(const std::string& path, const engine::Result& result,
                 used.insert(line);
             }
         }
-        for (const engine::Pair& p : rr.pairs) switch (p.provenance) {
-            case Provenance::Default:
-            case Provenance::PerComponent:
-            case Provenance::Substitution:
+        for (const engine::Pair& p : rr.pairs)
+            switch (engine::provenance_info(p.provenance).bucket) {
+            case engine::PairBucket::Filled:
                 ++r.filled;
                 break;
-            case Provenance::OtherDirection:
-            case Provenance::OtherPermutation:
+            case engine::PairBucket::Mirrored:
                 ++r.mirrored;
                 break;
-            case Provenance::Estimate:
+            case engine::PairBucket::Estimated:
                 ++r.estimated;
                 break;
-            case Provenance::DirectionsDiffer:
+            case engine::PairBucket::Differ:
                 ++r.differ;
                 break;
-            default:
+            case engine::PairBucket::None:
                 break;
             }
     }

@@ -1,6 +1,6 @@
 // One case as the check reports it: how it ended and what it drew, counted from the engine's
 // result. The renderers print these counts; the result itself, when the case ran, is rendered in
-// the child process that ran it (see case_runner.h), so only this report and the rendered part
+// the child process that ran it (see check_command.cpp), so only this report and the rendered part
 // travel back to the parent.
 #pragma once
 
@@ -20,7 +20,6 @@ enum class Outcome {
     Crashed,    // "crashed": the child running it died
     TimedOut,   // "timeout": it ran longer than --timeout
 };
-const char* outcome_name(Outcome o);
 
 struct CaseReport {
     std::string path;

@@ -11,8 +11,11 @@ std::unique_ptr<CheckFormat> make_format(const std::string& name, const FormatOp
 }
 
 std::string error_detail(const CaseReport& r) {
-    const std::string prefix = r.path + ": ";
-    return r.error.rfind(prefix, 0) == 0 ? r.error.substr(prefix.size()) : r.error;
+    // "PATH: WHAT", or "PATH:LINE:COLUMN: WHAT" for a fault at a place in the file.
+    const std::string prefix = r.path + ":";
+    if (r.error.rfind(prefix, 0) != 0) return r.error;
+    const std::size_t from = prefix.size() + (r.error.compare(prefix.size(), 1, " ") == 0);
+    return r.error.substr(from);
 }
 
 } // namespace tobrix::check

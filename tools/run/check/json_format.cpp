@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
+#include "engine/safe_text.h"
 #include "run/check/check_format.h"
 #include "run/json_report.h"
 
@@ -13,9 +14,9 @@ namespace {
 using json = nlohmann::ordered_json;
 
 json entry(const CaseReport& r, json result) {
-    return {{"path", r.path},
+    return {{"path", engine::valid_utf8(r.path)},
             {"outcome", outcome_name(r.outcome)},
-            {"error", r.failed() ? json(r.error) : json(nullptr)},
+            {"error", r.failed() ? json(engine::valid_utf8(r.error)) : json(nullptr)},
             {"seconds", r.seconds},
             {"warnings", r.warnings},
             {"allowed", r.allowed},

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/safe_text.h"
 #include "run/check/check_format.h"
 #include "run/report_text.h"
 
@@ -44,7 +45,7 @@ class TextFormat : public CheckFormat {
     using CheckFormat::CheckFormat;
 
     std::string part(const CaseReport& r, const engine::Result& result) const override {
-        std::string s = r.path + ": ";
+        std::string s = engine::escape_controls(r.path) + ": ";
         for (std::size_t k = 0; k < r.routines.size(); ++k)
             s += (k ? ", " : "") + std::string(engine::short_name(r.routines[k]));
         s += ": ";
@@ -66,7 +67,8 @@ class TextFormat : public CheckFormat {
     }
 
     std::string failed_part(const CaseReport& r) const override {
-        return r.path + ": " + outcome_name(r.outcome) + ": " + error_detail(r) + "\n";
+        return engine::escape_controls(r.path) + ": " + outcome_name(r.outcome) + ": " +
+               engine::escape_controls(error_detail(r)) + "\n";
     }
 
     std::string tail(const Totals& t) const override {
@@ -82,7 +84,7 @@ class TextFormat : public CheckFormat {
         if (!options_.allow->empty()) out << " (" << t.allowed << " allowed)";
         out << ", " << run::count_text(t.values_changed, "value") << " changed\n";
         if (!t.unused_allow_lines.empty()) {
-            out << options_.allow->source() << ": allowed nothing: line";
+            out << engine::escape_controls(options_.allow->source()) << ": allowed nothing: line";
             if (t.unused_allow_lines.size() > 1) out << "s";
             for (std::size_t k = 0; k < t.unused_allow_lines.size(); ++k)
                 out << (k ? ", " : " ") << t.unused_allow_lines[k];

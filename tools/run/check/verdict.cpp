@@ -7,6 +7,34 @@
 
 namespace tobrix::check {
 
+namespace {
+
+// Every outcome once: its name, and the total that counts it (none for a case that ran).
+struct OutcomeInfo {
+    Outcome outcome;
+    const char* name;
+    std::int64_t Totals::*total;
+};
+constexpr OutcomeInfo kOutcomes[] = {
+    {Outcome::Checked, "checked", nullptr},
+    {Outcome::Unreadable, "unreadable", &Totals::unreadable},
+    {Outcome::Refused, "refused", &Totals::refused},
+    {Outcome::Crashed, "crashed", &Totals::crashed},
+    {Outcome::TimedOut, "timeout", &Totals::timed_out},
+};
+
+const OutcomeInfo& outcome_info(Outcome o) {
+    for (const OutcomeInfo& i : kOutcomes)
+        if (i.outcome == o) return i;
+    return kOutcomes[0];
+}
+
+} // namespace
+
+const char* outcome_name(Outcome o) {
+    return outcome_info(o).name;
+}
+
 FailOn parse_fail_on(const std::vector<std::string>& names) {
     FailOn f{false, false, true};
     for (const std::string& n : names) {
@@ -38,22 +66,7 @@ Totals totals_of(const std::vector<CaseReport>& reports, const FailOn& f, const 
     std::set<std::size_t> used;
     for (const CaseReport& r : reports) {
         ++t.cases;
-        switch (r.outcome) {
-        case Outcome::Checked:
-            break;
-        case Outcome::Unreadable:
-            ++t.unreadable;
-            break;
-        case Outcome::Refused:
-            ++t.refused;
-            break;
-        case Outcome::Crashed:
-            ++t.crashed;
-            break;
-        case Outcome::TimedOut:
-            ++t.timed_out;
-            break;
-        }
+        if (const auto total = outcome_info(r.outcome).total) ++(t.*total);
         t.with_warnings += r.warnings > 0;
         t.with_new_warnings += r.new_warnings() > 0;
         t.with_changes += r.values_changed > 0;

@@ -9,6 +9,9 @@
 
 namespace tobrix::check {
 
+// "checked", "unreadable", "refused", "crashed", "timeout": the outcome as the formats name it.
+const char* outcome_name(Outcome o);
+
 // --fail-on: which findings fail the check. `errors` covers cases that could not be checked
 // (refused, unreadable, crashed, timed out); only `never` turns it off.
 struct FailOn {

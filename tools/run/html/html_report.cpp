@@ -19,27 +19,6 @@ namespace {
 
 using namespace engine;
 
-// How each provenance looks: a letter in the cell, so that colour is never the only sign, and a
-// pale background on which the page's near-black text keeps a contrast well above 7:1.
-struct ProvenanceStyle {
-    Provenance provenance;
-    const char* letter; // shown after the value by the style sheet
-    const char* background;
-};
-
-constexpr std::array<ProvenanceStyle, 10> kStyles = {{
-    {Provenance::BothEqual, "B", "#c8e6c9"},
-    {Provenance::ThisDirection, "T", "#bbdefb"},
-    {Provenance::OtherDirection, "O", "#ffcc80"},
-    {Provenance::OtherPermutation, "P", "#f8bbd0"},
-    {Provenance::Default, "D", "#d7ccc8"},
-    {Provenance::PerComponent, "C", "#d1c4e9"},
-    {Provenance::Estimate, "E", "#fff59d"},
-    {Provenance::Substitution, "S", "#b2ebf2"},
-    {Provenance::DirectionsDiffer, "X", "#ef9a9a"},
-    {Provenance::Unchanged, "U", "#eeeeee"},
-}};
-
 std::string escape(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -426,9 +405,9 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
 std::string legend() {
     std::string out = "<section class=\"legend\" aria-label=\"legend\"><h2>Where each value came "
                       "from</h2><ul>";
-    for (const ProvenanceStyle& s : kStyles)
-        out += "<li><span class=\"swatch p-" + std::string(provenance_name(s.provenance)) +
-               "\"></span> " + escape(std::string(provenance_label(s.provenance))) + "</li>";
+    for (const ProvenanceInfo& s : provenances())
+        out += "<li><span class=\"swatch p-" + std::string(s.name) + "\"></span> " +
+               escape(std::string(s.label)) + "</li>";
     return out + "<li><span class=\"swatch warned\">!</span> the value drew a warning (the mark "
                  "links to it; (!) one the gate did not issue)</li></ul><p class=\"quiet\">Point "
                  "at a cell, or tap it, to see "
@@ -494,10 +473,10 @@ table.index td,table.index th{padding:.2em .6em;border-bottom:1px solid #bdbdbd;
  @page{margin:12mm}
 }
 )";
-    for (const ProvenanceStyle& s : kStyles)
-        css += ".p-" + std::string(provenance_name(s.provenance)) + "{background:" + s.background +
-               "}.p-" + std::string(provenance_name(s.provenance)) + "::after{content:\"" +
-               s.letter + "\"}\n";
+    // Each provenance's cells: its background, and its letter after the value.
+    for (const ProvenanceInfo& s : provenances())
+        css += ".p-" + std::string(s.name) + "{background:" + std::string(s.background) + "}.p-" +
+               std::string(s.name) + "::after{content:\"" + std::string(s.letter) + "\"}\n";
     return css;
 }
 

@@ -128,14 +128,16 @@ TEST(Engine, WarningsWithoutADataSetItemAreTiedToTheirDataSet) {
     EXPECT_EQ(w[1].value, -0.3);
 }
 
-TEST(Engine, BadInputNamesSourcePathAndProblem) {
+TEST(Engine, BadInputNamesSourceLocationPathAndProblem) {
     try {
-        engine::read_case(R"({"components": [], "routines": ["GM99"]})", "x.json");
+        engine::read_case("{\"components\": [],\n \"routines\": [\"GM99\"]}", "x.json");
         FAIL() << "not refused";
     } catch (const engine::BadInput& e) {
         EXPECT_EQ(e.source(), "x.json");
         EXPECT_EQ(e.path(), "$.routines[0]");
-        EXPECT_EQ(std::string(e.what()).rfind("x.json: $.routines[0]: unknown routine", 0), 0u);
+        EXPECT_EQ(e.where(), (engine::SourceLocation{2, 15}));
+        EXPECT_EQ(std::string(e.what()).rfind("x.json:2:15: $.routines[0]: unknown routine", 0),
+                  0u);
     }
     EXPECT_THROW(engine::Library("./no_such_library.so"), engine::LoadFailure);
 }
