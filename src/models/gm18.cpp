@@ -69,69 +69,54 @@ inline void complete_repeated(host::Word* b, std::int64_t e1, std::int64_t e2,
     b[e3] = first;
 }
 
-// Triples go tile by tile: the triples of kTile values each of i, j and k reach six sub-cubes of
-// kTile^3 words (T(x, y, z) at x + N*y + N^2*z, data set s omitted), runs of kTile contiguous
-// words that stay in the second-level cache while the tile is done. In plain loop order four of
-// the six positions of every triple lie on a fresh cache line, and two of them on a fresh page.
-// Tiles of 8 to 64 measure alike; 16 keeps the six sub-cubes within the cache. Each triple
-// touches only its own words, so the order changes nothing in the result. A triple i = j = k is
-// one word, given or not, which the rule never changes: it is not visited.
-constexpr std::int64_t kTile = 16;
+// Up to kSmall components the five blocks' triples (at most 32 KB a block) stay in the cache and
+// the cost is in the walk over the positions, which one walk pays for all blocks. A triple
+// i = j = k is one word, given or not, which the rule never changes: it is not visited.
+constexpr std::int64_t kSmall = 16;
 
-// The triples of every block in `blocks`, which share their layout.
+// The triples of every block in `blocks`, which share their layout, in plain loop order.
 void complete_triples(std::span<host::Word* const> blocks, std::int64_t n,
                       std::int64_t s) noexcept {
     using namespace wrap;
     const std::int64_t n2 = mul(n, n), base = mul(mul(n2, n), s);
-    for (std::int64_t ti = 0, i_end; ti < n; ti = i_end) {
-        i_end = tile_end(ti, n, kTile);
-        for (std::int64_t tj = ti, j_end; tj < n; tj = j_end) {
-            j_end = tile_end(tj, n, kTile);
-            for (std::int64_t tk = tj, k_end; tk < n; tk = k_end) {
-                k_end = tile_end(tk, n, kTile);
-                for (std::int64_t i = ti; i < i_end; ++i)
-                    for (std::int64_t j = std::max(tj, i); j < j_end; ++j) {
-                        std::int64_t k = std::max(tk, j);
-                        // The six positions T(k,i,j), T(k,j,i), T(i,j,k), T(i,k,j), T(j,i,k),
-                        // T(j,k,i) at this k; k steps them by 1, 1, N^2, N, N^2 and N.
-                        std::int64_t e1 = add(base, add(k, add(mul(n, i), mul(n2, j))));
-                        std::int64_t e2 = add(base, add(k, add(mul(n, j), mul(n2, i))));
-                        std::int64_t e3 = add(base, add(i, add(mul(n, j), mul(n2, k))));
-                        std::int64_t e4 = add(base, add(i, add(mul(n, k), mul(n2, j))));
-                        std::int64_t e5 = add(base, add(j, add(mul(n, i), mul(n2, k))));
-                        std::int64_t e6 = add(base, add(j, add(mul(n, k), mul(n2, i))));
-                        const auto step = [&] {
-                            e1 = add(e1, 1), e2 = add(e2, 1), e3 = add(e3, n2);
-                            e4 = add(e4, n), e5 = add(e5, n2), e6 = add(e6, n);
-                        };
-                        if (k == j) {
-                            // i < j = k: T(j,i,j), T(j,j,i), T(i,j,j), each twice.
-                            if (i != j)
-                                for (host::Word* b : blocks) complete_repeated(b, e1, e2, e3);
-                            step();
-                            ++k;
-                        }
-                        if (i == j) {
-                            // i = j < k: T(k,i,i), T(i,i,k), T(i,k,i), each twice.
-                            for (; k < k_end; ++k, step())
-                                for (host::Word* b : blocks) complete_repeated(b, e1, e3, e4);
-                        } else {
-                            for (; k < k_end; ++k, step())
-                                for (host::Word* b : blocks)
-                                    complete_triple(b, e1, e2, e3, e4, e5, e6);
-                        }
-                    }
+    for (std::int64_t i = 0; i < n; ++i)
+        for (std::int64_t j = i; j < n; ++j) {
+            std::int64_t k = j;
+            // The six positions T(k,i,j), T(k,j,i), T(i,j,k), T(i,k,j), T(j,i,k), T(j,k,i) at
+            // this k; k steps them by 1, 1, N^2, N, N^2 and N.
+            std::int64_t e1 = add(base, add(k, add(mul(n, i), mul(n2, j))));
+            std::int64_t e2 = add(base, add(k, add(mul(n, j), mul(n2, i))));
+            std::int64_t e3 = add(base, add(i, add(mul(n, j), mul(n2, k))));
+            std::int64_t e4 = add(base, add(i, add(mul(n, k), mul(n2, j))));
+            std::int64_t e5 = add(base, add(j, add(mul(n, i), mul(n2, k))));
+            std::int64_t e6 = add(base, add(j, add(mul(n, k), mul(n2, i))));
+            const auto step = [&] {
+                e1 = add(e1, 1), e2 = add(e2, 1), e3 = add(e3, n2);
+                e4 = add(e4, n), e5 = add(e5, n2), e6 = add(e6, n);
+            };
+            // i < j = k: T(j,i,j), T(j,j,i), T(i,j,j), each twice.
+            if (i != j)
+                for (host::Word* b : blocks) complete_repeated(b, e1, e2, e3);
+            step();
+            ++k;
+            if (i == j) {
+                // i = j < k: T(k,i,i), T(i,i,k), T(i,k,i), each twice.
+                for (; k < n; ++k, step())
+                    for (host::Word* b : blocks) complete_repeated(b, e1, e3, e4);
+            } else {
+                for (; k < n; ++k, step())
+                    for (host::Word* b : blocks) complete_triple(b, e1, e2, e3, e4, e5, e6);
             }
         }
-    }
 }
 
 // Larger systems go in tile triples I <= J <= K of kCube values each of i, j and k, K innermost.
 // The triples of a tile triple have their six positions in six sub-cubes of kCube^3 words (24 KB,
 // which stay in the first-level cache): (K, I, J), (K, J, I), (I, J, K), (I, K, J), (J, I, K) and
 // (J, K, I), in the order of the rule. With N a multiple of 8 each row of a sub-cube, kCube
-// contiguous words, is one cache line. Each row is read once and tested for zeros as one vector;
-// the bits of a sub-cube (bit x of byte y of plane z for its word (x, y, z)) are brought by bit
+// contiguous words, is one cache line. Each row is read once and tested for zeros in vectors (the
+// shorter rows of an edge tile, N not a multiple of 8, word by word, never past the block); the
+// bits of a sub-cube (bit x of byte y of plane z for its word (x, y, z)) are brought by bit
 // transposes into one orientation, plane a, byte b, bit c for the triple (I + a, J + b, K + c),
 // where one AND and one OR over the six mark every triple that needs filling. A tile triple with
 // none costs its reads; a triple that needs filling costs one load and six stores.
@@ -238,29 +223,53 @@ constexpr std::uint64_t kUpper = [] {
     return m;
 }();
 
-// The triples (I0 + a, J0 + b, K0 + c) of one tile triple whose bits are set in need, every one of
-// them with its first given word at position P of the rule (0 to 5), which goes to all six.
+// The positions of one tile's kCube values t0 + d along x, y and z: t0 + d, N (t0 + d) and
+// N^2 (t0 + d).
+struct TileSteps {
+    std::int64_t x[kCube], y[kCube], z[kCube];
+};
+
+inline void tile_steps(TileSteps& out, std::int64_t t0, std::int64_t n, std::int64_t n2) noexcept {
+    using namespace wrap;
+    for (int d = 0; d < kCube; ++d) {
+        out.x[d] = add(t0, d);
+        out.y[d] = mul(n, out.x[d]);
+        out.z[d] = mul(n2, out.x[d]);
+    }
+}
+
+// The triples (I + a, J + b, K + c) of one tile triple whose bits are set in need, every one of
+// them with its first given word at position P of the rule (0 to 5), which goes to all six. b
+// points at the data set's part of the block.
 template <int P>
-[[gnu::always_inline]] inline void
-fill_from(host::Word* blk, const BitCube& need, std::int64_t base, std::int64_t n, std::int64_t n2,
-          std::int64_t i0, std::int64_t j0, std::int64_t k0) noexcept {
+[[gnu::always_inline]] inline void fill_from(host::Word* b, const BitCube& need,
+                                             const TileSteps& si, const TileSteps& sj,
+                                             const TileSteps& sk) noexcept {
     using namespace wrap;
     for (int a = 0; a < kCube; ++a) {
         std::uint64_t bits = need.plane[a];
-        if (bits == 0) continue;
-        const std::int64_t i = i0 + a, ni = mul(n, i), n2i = mul(n2, i);
-        do {
-            const int pos = __builtin_ctzll(bits);
+        while (bits != 0) {
+            const int pos = __builtin_ctzll(bits), j = pos >> 3, k = pos & 7;
             bits &= bits - 1;
-            const std::int64_t j = j0 + (pos >> 3), k = k0 + (pos & 7);
-            const std::int64_t nj = mul(n, j), n2j = mul(n2, j), nk = mul(n, k), n2k = mul(n2, k);
-            const std::int64_t e[6] = {
-                add(base, add(k, add(ni, n2j))), add(base, add(k, add(nj, n2i))),
-                add(base, add(i, add(nj, n2k))), add(base, add(i, add(nk, n2j))),
-                add(base, add(j, add(ni, n2k))), add(base, add(j, add(nk, n2i)))};
-            const host::Word v = blk[e[P]];
-            for (int p = 0; p < 6; ++p) blk[e[p]] = v;
-        } while (bits != 0);
+            const std::int64_t e1 = add(sk.x[k], add(si.y[a], sj.z[j])),
+                               e2 = add(sk.x[k], add(sj.y[j], si.z[a])),
+                               e3 = add(si.x[a], add(sj.y[j], sk.z[k])),
+                               e4 = add(si.x[a], add(sk.y[k], sj.z[j])),
+                               e5 = add(sj.x[j], add(si.y[a], sk.z[k])),
+                               e6 = add(sj.x[j], add(sk.y[k], si.z[a]));
+            const host::Word v = b[P == 0   ? e1
+                                   : P == 1 ? e2
+                                   : P == 2 ? e3
+                                   : P == 3 ? e4
+                                   : P == 4 ? e5
+                                            : e6];
+            b[e1] = v;
+            b[e2] = v;
+            b[e3] = v;
+            b[e4] = v;
+            b[e5] = v;
+            b[e6] = v;
+        }
     }
 }
 
@@ -334,12 +343,17 @@ void complete_cubes(host::Word* blk, std::int64_t n, std::int64_t n2, std::int64
         }
     }
     if (any == 0) return;
-    fill_from<0>(blk, sel[0], base, n, n2, t.i0, t.j0, t.k0);
-    fill_from<1>(blk, sel[1], base, n, n2, t.i0, t.j0, t.k0);
-    fill_from<2>(blk, sel[2], base, n, n2, t.i0, t.j0, t.k0);
-    fill_from<3>(blk, sel[3], base, n, n2, t.i0, t.j0, t.k0);
-    fill_from<4>(blk, sel[4], base, n, n2, t.i0, t.j0, t.k0);
-    fill_from<5>(blk, sel[5], base, n, n2, t.i0, t.j0, t.k0);
+    TileSteps si, sj, sk;
+    tile_steps(si, t.i0, n, n2);
+    tile_steps(sj, t.j0, n, n2);
+    tile_steps(sk, t.k0, n, n2);
+    host::Word* const set = blk + base;
+    fill_from<0>(set, sel[0], si, sj, sk);
+    fill_from<1>(set, sel[1], si, sj, sk);
+    fill_from<2>(set, sel[2], si, sj, sk);
+    fill_from<3>(set, sel[3], si, sj, sk);
+    fill_from<4>(set, sel[4], si, sj, sk);
+    fill_from<5>(set, sel[5], si, sj, sk);
 }
 
 // Every triple of one block in data set s, tile triple by tile triple, the rows of the next one
@@ -383,8 +397,7 @@ void gm18(const std::int64_t* s) noexcept {
         for (std::int64_t set = 0; set < sets; ++set) {
             complete_pairs<W>(pairs, kPairRule, n, set, marker, mode,
                               [](std::int64_t, std::int64_t, std::int64_t, std::int64_t) {});
-            if (n <= kTile) {
-                // One tile holds every block's triples: one walk of the positions serves all.
+            if (n <= kSmall) {
                 complete_triples(triples, n, set);
             } else {
                 for (host::Word* b : triples) complete_triples_by_cubes<W>(b, n, set);
