@@ -141,7 +141,9 @@ TEST_P(VectorPaths, SameWordsOnBothPathsAsTheReference) {
     for (std::int64_t n : {1, 2, 3, 4, 5, 7, 16, 17, 24, 25, 33}) {
         for (std::int64_t s : {1, 2}) {
             for (std::int64_t mode : {0, 100}) {
-                for (int rep = 0; rep < 3; ++rep, ++seed) {
+                // GM18's blocks grow as N^3: one state each past the sizes that fit one tile.
+                const int reps = r.reference == &Implementation::gm18 && n > 17 ? 1 : 3;
+                for (int rep = 0; rep < reps; ++rep, ++seed) {
                     const std::vector<Words> sse2 =
                         after(r, r.run, isa::Isa::sse2, n, s, mode, seed);
                     const std::vector<Words> avx2 =
