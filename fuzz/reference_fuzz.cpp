@@ -11,7 +11,8 @@
 // electrolyte routines' scanned members); index numbers in order, shuffled, repeated, out of
 // range and not finite; blocks mostly quiet (long runs of pairs without a warning) or drawn
 // from the palette; a gate that answers yes, no or mixed, and may change the tolerance, the
-// mode word or a switch as it answers; the mode word 100 and others.
+// mode word or a switch as it answers, in long quiet runs too, whose values may lie near the
+// default on either side of the tolerance; the mode word 100 and others.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -62,20 +63,27 @@ const Target kTargets[] = {
 constexpr Word kUntouched = static_cast<Word>(0x7FF4'0000'0000'F00Dull);
 
 // How a block's words are drawn: each from the palette; mostly one common value (a default,
-// zero, the marker) with a palette value now and then, which gives long quiet runs; or each one
-// of two values, which agree with each other whichever way a pair takes them.
+// zero, the marker) with a palette value now and then, which gives long quiet runs; each one
+// of two values, which agree with each other whichever way a pair takes them; or each near the
+// common value, a few tolerances `other` at most to either side, so that a tolerance the gate
+// changes in a quiet run changes which side a pair takes.
 struct Fill {
-    int kind; // 0 palette, 1 mostly common, 2 two values
+    int kind; // 0 palette, 1 mostly common, 2 two values, 3 near the common value
     double common, other;
     int sprinkle; // in 256: a palette value in place of the common or the other one
 };
 
 // Quiet: the common value is the first of `commons` (the block's default) and the other one is
 // not negative, so that only the palette's values draw warnings.
-Fill draw_fill(Source& in, const Palette& p, std::initializer_list<double> commons, bool quiet) {
+Fill draw_fill(Source& in, const Palette& p, std::initializer_list<double> commons, bool quiet,
+               double tol = 0.0) {
     if (quiet) {
-        const int kind = 1 + static_cast<int>(in.below(2));
-        return {kind, *commons.begin(), kind == 2 ? std::fabs(p.draw(in)) : 0.0, 4};
+        const int kind = 1 + static_cast<int>(in.below(3));
+        return {kind, *commons.begin(),
+                kind == 2   ? std::fabs(p.draw(in))
+                : kind == 3 ? tol
+                            : 0.0,
+                4};
     }
     const double common = commons.begin()[in.below(static_cast<std::int64_t>(commons.size()))];
     const int kind = static_cast<int>(in.below(3));
@@ -88,6 +96,10 @@ double draw_value(Source& in, const Palette& p, const Fill& f) {
         return in.chance(f.sprinkle) ? p.draw(in) : f.common;
     case 2:
         return in.chance(f.sprinkle) ? p.draw(in) : in.chance(128) ? f.common : f.other;
+    case 3:
+        return in.chance(f.sprinkle)
+                   ? p.draw(in)
+                   : f.common + f.other * in.pick<double>({0.0, 0.25, -0.5, 0.75, -1.0, 1.5, -3.0});
     default:
         return p.draw(in);
     }
@@ -107,12 +119,7 @@ struct Gate {
     int kind = 0; // 0 yes, 1 no, 2 by call bits, 3 by message number bits, 4 odd non-zero
     Word odd = 1;
     std::array<std::uint8_t, 8> bits{};
-    struct Change {
-        std::size_t call;
-        int what; // 0 tolerance, 1 mode word, 2 switch 71
-        Word value;
-    };
-    std::vector<Change> changes;
+    std::vector<emu::HostChange> changes;
 
     Word answer(std::size_t k, const emu::GateCall& c) const {
         switch (kind) {
@@ -135,15 +142,22 @@ Gate draw_gate(Source& in, double tol) {
     g.kind = static_cast<int>(in.below(5));
     g.odd = in.pick<Word>({-1, 2, std::numeric_limits<Word>::min(), 256});
     for (auto& b : g.bits) b = in.byte();
-    if (in.chance(64)) {
+    // Changes at the first calls, and now and then far into a long run of warnings; the
+    // tolerance raised, lowered below the distances of the values near the default, or made
+    // NaN.
+    if (in.chance(96)) {
         const int n = 1 + static_cast<int>(in.below(4));
         for (int k = 0; k < n; ++k) {
-            const std::size_t call = in.below(24);
-            const int what = static_cast<int>(in.below(3));
-            const Word value = what == 0   ? w(in.pick<double>({0.0, 0.5, 10 * tol, kNaN, tol}))
-                               : what == 1 ? in.pick<Word>({100, 0, 99})
-                                           : in.pick<Word>({0, 1});
-            g.changes.push_back({call, what, value});
+            const std::size_t call =
+                static_cast<std::size_t>(in.chance(208) ? 1 + in.below(24) : 1 + in.below(250));
+            using What = emu::HostChange::What;
+            const What what = in.pick<What>({What::tolerance, What::mode, What::debug_switch});
+            const Word value = what == What::tolerance
+                                   ? w(in.pick<double>({0.0, 0.5, 10 * tol, kNaN, tol, tol / 4,
+                                                        0.6 * tol, 2 * tol}))
+                               : what == What::mode ? in.pick<Word>({100, 0, 99})
+                                                    : in.pick<Word>({0, 1});
+            g.changes.push_back({call, what, value, in.pick<std::int64_t>({71, 74})});
         }
     }
     return g;
@@ -198,6 +212,9 @@ void electrolyte(Source& in, Host& h) {
         h.n = in.chance(224) ? in.below(13) : 13 + in.below(28);
         for (std::int64_t x = 0; x < h.n; ++x) comps.push_back({"", draw_charge(in)});
     }
+    // Long quiet runs in a system of ordinary size: its runs go on the lanes.
+    const bool quiet = large || (h.n > 4 && in.chance(64));
+    if (quiet && !large) emu::set_tolerance(in.pick<double>({1e-6, 1e-6, 0.01, 0.1}));
     emu::set_components(comps);
     std::int64_t count[3] = {0, 0, 0};
     std::vector<int> kind;
@@ -238,10 +255,10 @@ void electrolyte(Source& in, Host& h) {
             in.pick<double>({0.0, 1.0, marker, std::nextafter(marker, -kInf), kNaN, p.draw(in)}));
     const std::int64_t sets = h.s > 0 ? h.s : 0;
     layout_filled(t.pair_slot, t.stride * h.n * h.n * sets, in, p,
-                  draw_fill(in, p, {0.3, 0.2}, large), t.field, t.stride);
+                  draw_fill(in, p, {0.3, 0.2}, quiet, tol), t.field, t.stride);
     const std::int64_t nm = count[0], nc = count[1], na = count[2];
     layout_filled(t.packed_slot, nc * na * (2 * nm + nc + na - 2) * sets, in, p,
-                  draw_fill(in, p, {0.2, 0.3}, large));
+                  draw_fill(in, p, {0.2, 0.3}, quiet, tol));
 
     // Something in the whole message buffer, and junk in the size cells.
     emu::set_message_buffer(std::string(240, '?') + std::string(560, '#'));
@@ -384,16 +401,8 @@ Outcome run(const std::uint8_t* data, std::size_t size, bool library) {
         return out;
     }
     std::size_t calls = 0;
-    emu::set_gate([&](const emu::GateCall& c) {
-        const std::size_t k = calls++;
-        for (const Gate::Change& change : h.gate.changes) {
-            if (change.call != k) continue;
-            if (change.what == 0) emu::set_tolerance(r(change.value));
-            if (change.what == 1) emu::set_mode(change.value);
-            if (change.what == 2) emu::set_switch(71, change.value);
-        }
-        return h.gate.answer(k, c);
-    });
+    emu::set_gate_changes(h.gate.changes,
+                          [&](const emu::GateCall& c) { return h.gate.answer(calls++, c); });
     std::size_t sibling = 0;
     emu::set_gm05_hook([&](const emu::Gm05Call&) {
         emu::set_component_count(h.gm05_counts[sibling++ % h.gm05_counts.size()]);

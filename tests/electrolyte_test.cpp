@@ -787,6 +787,148 @@ TEST_P(Electrolyte, LikeIonsWithOneNumber) {
     }
 }
 
+// How a host numbers the members of a kind (1, 2, ... count in component order, as laid out),
+// good or bad: a number 0 or past the count leaves its member out of every pair.
+enum class Numbering {
+    in_order,
+    reversed,
+    first_zero,
+    middle_zero,
+    last_zero,
+    past_count,
+    swapped,
+    rotated
+};
+
+std::vector<double> numbers(Numbering how, std::int64_t count) {
+    std::vector<double> v;
+    for (std::int64_t k = 1; k <= count; ++k) v.push_back(static_cast<double>(k));
+    switch (how) {
+    case Numbering::in_order:
+        break;
+    case Numbering::reversed:
+        std::reverse(v.begin(), v.end());
+        break;
+    case Numbering::first_zero:
+        v.front() = 0.0;
+        break;
+    case Numbering::middle_zero:
+        v[v.size() / 2] = 0.0;
+        break;
+    case Numbering::last_zero:
+        v.back() = 0.0;
+        break;
+    case Numbering::past_count:
+        v.back() = static_cast<double>(count + 1);
+        break;
+    case Numbering::swapped:
+        std::swap(v[1], v[2]);
+        break;
+    case Numbering::rotated:
+        std::rotate(v.begin(), v.begin() + 1, v.end());
+        break;
+    }
+    return v;
+}
+
+// Phases 2 to 4 where the runs of members could join end to end, with every numbering: each
+// pair settled must be the one its members' numbers address, quietly, on the lanes. In phase 2
+// every X (region 2) holds a value of its own and every Y (region 1) the default, so that every
+// pair visited ends with its X on both sides and every other stays as it was; in phases 3 and 4
+// the X of each pair of like ions with valid numbers holds a value of its own and its Y the
+// default. The kinds are interleaved in component order.
+TEST_P(Electrolyte, PackedPairsWithEveryNumbering) {
+    using enum Numbering;
+    struct Row {
+        Numbering molecules, cations, anions;
+    };
+    const Row rows[] = {
+        {in_order, in_order, in_order},   {in_order, reversed, in_order},
+        {in_order, in_order, reversed},   {in_order, middle_zero, in_order},
+        {in_order, in_order, first_zero}, {in_order, last_zero, last_zero},
+        {in_order, past_count, in_order}, {in_order, in_order, past_count},
+        {in_order, swapped, in_order},    {in_order, in_order, swapped},
+        {rotated, rotated, rotated},      {reversed, first_zero, in_order},
+    };
+    struct System {
+        std::int64_t nm, nc, na;
+    };
+    for (const System z : {System{2, 5, 5}, System{1, 8, 9}}) {
+        std::vector<emu::Component> system;
+        std::vector<int> kind;
+        for (std::int64_t k = 0; k < std::max({z.nm, z.nc, z.na}); ++k) {
+            if (k < z.nm) system.push_back({"M" + std::to_string(k), 0.0}), kind.push_back(0);
+            if (k < z.nc) system.push_back({"C" + std::to_string(k), 1.0}), kind.push_back(1);
+            if (k < z.na) system.push_back({"A" + std::to_string(k), -1.0}), kind.push_back(2);
+        }
+        const std::int64_t count[3] = {z.nm, z.nc, z.na};
+        const std::int64_t length = z.nc * z.na * (2 * z.nm + z.nc + z.na - 2);
+        const auto at = [&](std::int64_t mode, std::int64_t i, std::int64_t j, std::int64_t k) {
+            return static_cast<std::size_t>(packed_position(mode, i, j, k, z.nm, z.nc, z.na));
+        };
+        for (const Routine* r : kRoutines) {
+            for (const Row& row : rows) {
+                SCOPED_TRACE(testing::Message() << r->name << ", NM = " << z.nm << ", NC = " << z.nc
+                                                << ", NA = " << z.na << ", numbering "
+                                                << static_cast<int>(row.molecules) << " "
+                                                << static_cast<int>(row.cations) << " "
+                                                << static_cast<int>(row.anions));
+                emu::reset();
+                host(*r, system, 1, length);
+                const std::vector<double> given[3] = {numbers(row.molecules, z.nm),
+                                                      numbers(row.cations, z.nc),
+                                                      numbers(row.anions, z.na)};
+                std::vector<std::int64_t> num(system.size()); // 0: in no pair
+                std::int64_t seen[3] = {0, 0, 0};
+                for (std::size_t x = 0; x < system.size(); ++x) {
+                    const int k = kind[x];
+                    const double v = given[k][static_cast<std::size_t>(seen[k]++)];
+                    emu::set_real(kIndexSlot[k], static_cast<std::int64_t>(x), v);
+                    num[x] = v >= 1.0 && v <= static_cast<double>(count[k])
+                                 ? static_cast<std::int64_t>(v)
+                                 : 0;
+                }
+                Words before(static_cast<std::size_t>(length), w(0.2));
+                double next = 0.5;
+                for (std::int64_t m = 1; m <= z.nm; ++m)
+                    for (std::int64_t c = 1; c <= z.nc; ++c)
+                        for (std::int64_t a = 1; a <= z.na; ++a)
+                            before[at(3, a, c, m)] = w(next += 0.001);
+                Words after = before;
+                const auto members = [&](int k) {
+                    std::vector<std::size_t> out;
+                    for (std::size_t x = 0; x < system.size(); ++x)
+                        if (kind[x] == k && num[x] != 0) out.push_back(x);
+                    return out;
+                };
+                for (std::size_t m : members(0))
+                    for (std::size_t c : members(1))
+                        for (std::size_t a : members(2)) {
+                            const std::size_t x = at(3, num[a], num[c], num[m]);
+                            after[x] = after[at(4, num[c], num[a], num[m])] = before[x];
+                        }
+                for (const int like : {1, 2}) {
+                    const std::vector<std::size_t> l = members(like), counter = members(3 - like);
+                    for (std::size_t p = 0; p < l.size(); ++p)
+                        for (std::size_t q = p + 1; q < l.size(); ++q)
+                            for (std::size_t c : counter) {
+                                const std::int64_t mode = like == 1 ? 2 : 1;
+                                const std::int64_t nx = num[l[p]], ny = num[l[q]];
+                                const std::size_t x = at(mode, ny, num[c], nx);
+                                before[x] = after[x] = after[at(mode, nx, num[c], ny)] =
+                                    w(next += 0.001);
+                            }
+                }
+                for (std::size_t e = 0; e < before.size(); ++e)
+                    emu::set_word(r->packed_slot, static_cast<std::int64_t>(e), before[e]);
+                run(*r, 1);
+                EXPECT_EQ(emu::words(r->packed_slot), after);
+                EXPECT_TRUE(emu::gate_calls().empty());
+            }
+        }
+    }
+}
+
 // --- Warnings inside long runs ----------------------------------------------------------------
 
 // One molecule, nine cations, nine anions (N = 19, NC = NA = 9): runs of 18 pairs in phase 1, of

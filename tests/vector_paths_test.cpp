@@ -298,4 +298,30 @@ TEST(VectorIsa, ForcedPathHoldsAndFallsBackWithoutAvx2) {
     EXPECT_EQ(isa::selected(), wide);
 }
 
+// The decision on the CPU's and the operating system's words. Words that cpu_has_avx2() would
+// not have read (XCR0 without OSXSAVE, leaf 7 beyond the highest leaf) hold what would pass, so
+// that only the check that refuses them stands between them and AVX2.
+TEST(VectorIsa, Avx2OnlyWhereTheCpuAndTheOperatingSystemAllowIt) {
+    constexpr unsigned osxsave = 1u << 27, avx = 1u << 28, avx2 = 1u << 5;
+    struct Case {
+        const char* what;
+        isa::CpuWords words;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"AVX, AVX2, XSAVE on, SSE and AVX state saved", {7, osxsave | avx, 0x7, avx2}, true},
+        {"more leaves, bits and state", {0x20, ~0u, ~0u, ~0u}, true},
+        {"only the bits that matter", {7, osxsave | avx, 0x6, avx2}, true},
+        {"no OSXSAVE", {7, avx, 0x7, avx2}, false},
+        {"no AVX", {7, osxsave, 0x7, avx2}, false},
+        {"XCR0 without bit 1", {7, osxsave | avx, 0x5, avx2}, false},
+        {"XCR0 without bit 2", {7, osxsave | avx, 0x3, avx2}, false},
+        {"XCR0 zero", {7, osxsave | avx, 0, avx2}, false},
+        {"no AVX2 bit", {7, osxsave | avx, 0x7, ~avx2}, false},
+        {"leaf 7 absent", {6, osxsave | avx, 0x7, avx2}, false},
+        {"leaf 1 absent", {0, osxsave | avx, 0x7, avx2}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isa::avx2_usable(c.words), c.usable) << c.what;
+}
+
 } // namespace

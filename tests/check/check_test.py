@@ -35,6 +35,16 @@ def check(*args, stdin=None):
     return p.returncode, p.stdout.decode(), p.stderr.decode()
 
 
+def case_lines(out):
+    """The text view's case lines, without their FAIL markers: no finding or summary lines."""
+    lines = []
+    for l in out.splitlines():
+        if l.startswith("  ") or re.match(r"(checked \d|FAIL \d+ of|passed: )", l):
+            continue
+        lines.append(l[5:] if l.startswith("FAIL ") else l)
+    return lines
+
+
 def write(directory, name, text):
     path = os.path.join(directory, name)
     with open(path, "w") as f:
@@ -48,11 +58,11 @@ class Formats(unittest.TestCase):
     def test_text(self):
         rc, out, err = check(CASES, MISSING)
         self.assertEqual(rc, 2, err)
-        lines = out.splitlines()
-        self.assertEqual([l.split(": ")[0] for l in lines[:-1]], ALL)
-        self.assertRegex(lines[-1], r"^checked 6 cases in [0-9.]+ s: 2 with warnings, 1 refused, "
-                         r"1 unreadable; 3 warnings, 8 values changed$")
-        by_path = dict(l.split(": ", 1) for l in lines[:-1])
+        lines = case_lines(out)
+        self.assertEqual([l.split(": ")[0] for l in lines], ALL)
+        self.assertRegex(out.splitlines()[-2], r"^checked 6 cases in [0-9.]+ s: 2 with warnings, "
+                         r"1 refused, 1 unreadable; 3 warnings, 8 values changed$")
+        by_path = dict(l.split(": ", 1) for l in lines)
         self.assertEqual(by_path[MISSING],
                          "unreadable: cannot read the case file: No such file or directory")
         self.assertTrue(by_path[REFUSED].startswith("refused: 2:53: $.components[1].id: duplicate"))
@@ -96,18 +106,20 @@ class Formats(unittest.TestCase):
         root = ET.fromstring(out)
         suite = root.find("testsuite")
         cases = suite.findall("testcase")
-        self.assertEqual([c.get("name") for c in cases], ALL)
+        self.assertEqual([c.get("file") for c in cases], ALL)
         self.assertEqual((suite.get("tests"), suite.get("failures"), suite.get("errors")),
                          ("6", "2", "2"))
-        by_name = {c.get("name"): c for c in cases}
+        by_name = {c.get("file"): c for c in cases}
         for path in CLEAN:
             self.assertEqual(list(by_name[path]), [])
         for path in (REFUSED, MISSING):
             self.assertEqual([e.tag for e in by_name[path]], ["error"])
         failure = by_name[WARNED[1]].find("failure")
-        self.assertEqual(failure.get("message"), "2 warnings")
+        self.assertEqual(failure.get("message"), "GM081 1 GMELCM H2O / NA+, data set 1; "
+                         "GM081 2 GMELCM H2O / NA+, data set 1")
         self.assertIn('"H2O     "-"NA+     "= -0.100\n', failure.text)
-        self.assertIn("GM081 message 2 (GMELCM H2O / NA+, data set 1):", failure.text)
+        self.assertIn(WARNED[1] + ":1:1: GM081 2: GMELCM H2O / NA+, data set 1: the two "
+                      "directions differ: -0.1 and 0.45:\n", failure.text)
 
     def test_csv_warning_rows(self):
         rc, out, _ = check("--format", "csv", CASES, MISSING)
@@ -195,32 +207,33 @@ class ExitCodes(unittest.TestCase):
     def test_allow_marks_new_warnings_and_lines_that_allowed_nothing(self):
         rc, out, _ = check(*WARNED, "--allow", self.allow_stale)
         self.assertEqual(rc, 1)
-        lines = out.splitlines()
+        lines = case_lines(out)
         self.assertEqual(lines[0], WARNED[0] + ": GM081: 1 warning, all allowed (GM081 4), "
                          "1 value changed")
         self.assertIn(": GM081: 2 warnings, 2 new (GM081 1 (new), 2 (new); 1 more not issued)",
                       lines[1])
-        self.assertIn("(1 with new ones)", lines[2])
-        self.assertEqual(lines[3], self.allow_stale + ": allowed nothing: lines 2, 4")
+        tail = out.splitlines()[-3:]
+        self.assertIn("(1 with new ones)", tail[0])
+        self.assertEqual(tail[2], self.allow_stale + ": allowed nothing: lines 2, 4")
 
     def test_bad_command_lines(self):
         bad_allow = write(self.tmp, "bad.allow", "# ok\nGM081 4 *\nGM081 nine *\n")
         table = [
             (["--allow", bad_allow, *CLEAN], 2,
-             bad_allow + ': line 3: "nine" is not a message number 1 to 8'),
+             bad_allow + ':3:7: "nine" is not a message number 1 to 8'),
             (["--allow", self.tmp + "/none.allow", *CLEAN], 2,
              self.tmp + "/none.allow: cannot read the allow file: No such file or directory"),
             (["--allow", write(self.tmp, "r.allow", "GM99 1 *\n"), *CLEAN], 2,
-             'line 1: unknown routine "GM99"'),
+             'r.allow:1:1: unknown routine "GM99"'),
             (["--allow", write(self.tmp, "p.allow", "GM081 1\n"), *CLEAN], 2,
-             "line 1: a pair (such as H2O / (NA+ CL-)) or * must follow the number"),
+             "p.allow:1:8: a pair (such as H2O / (NA+ CL-)) or * must follow the number"),
             (["--fail-on", "sometimes", *CLEAN], 2,
              '--fail-on: "sometimes" is not one of warnings, changes, refused, never'),
             (["--fail-on", "never,warnings", *CLEAN], 2, "never cannot be combined"),
             (["--rows", "pairs", *CLEAN], 2, "--rows: only the csv format has rows"),
             (["--gate", "1,x", *CLEAN], 2, "--gate"),
-            (["-j", "0", *CLEAN], 2, "jobs"),
-            ([], 2, "paths is required"),
+            (["-j", "0", *CLEAN], 2, "-j: expected a whole number from 1 to 1024"),
+            ([], 2, "PATH: give at least one case file or directory"),
             (["--library", "./libnone.so", *CLEAN], 3, "cannot load ./libnone.so"),
         ]
         for args, code, message in table:
@@ -239,12 +252,13 @@ class Paths(unittest.TestCase):
         listed = "\n".join([WARNED[1], CASES + "/clean", "", MISSING]) + "\n"
         rc, out, _ = check("-", WARNED[0], stdin=listed)
         self.assertEqual(rc, 2)
-        self.assertEqual([l.split(": ")[0] for l in out.splitlines()[:-1]],
+        self.assertEqual([l.split(": ")[0] for l in case_lines(out)],
                          sorted(CLEAN + WARNED + [MISSING]))
 
     def test_each_path_once(self):
         _, out, _ = check(CASES, CLEAN[0], "./" + CLEAN[0], CASES + "/clean/")
-        self.assertEqual([l.split(": ")[0] for l in out.splitlines()[:-1]], sorted(CLEAN + WARNED + [REFUSED]))
+        self.assertEqual([l.split(": ")[0] for l in case_lines(out)],
+                         sorted(CLEAN + WARNED + [REFUSED]))
 
     def test_stable_order_under_parallel_runs(self):
         with tempfile.TemporaryDirectory() as tmp:
@@ -261,10 +275,10 @@ class Paths(unittest.TestCase):
                     outs = [strip_text(strip(o)) for o in outs]
                     self.assertEqual(outs[0], outs[1])
                     self.assertEqual(outs[0], outs[2])
-            lines = check("-j", "16", tmp)[1].splitlines()
-            self.assertEqual(len(lines), 61)
-            self.assertEqual([l.split(": ")[0] for l in lines[:-1]],
-                             sorted(l.split(": ")[0] for l in lines[:-1]))
+            lines = case_lines(check("-j", "16", tmp)[1])
+            self.assertEqual(len(lines), 60)
+            self.assertEqual([l.split(": ")[0] for l in lines],
+                             sorted(l.split(": ")[0] for l in lines))
 
 
 class Progress(unittest.TestCase):
@@ -310,7 +324,7 @@ class Faults(unittest.TestCase):
                                      "tests/check/faults", CLEAN[1])
                 self.assertLess(time.monotonic() - started, 30)
                 self.assertEqual(rc, 2, err)
-                lines = out.splitlines()
+                lines = case_lines(out) + out.splitlines()[-2:]
                 self.assertEqual(lines[0], "tests/check/cases/clean/vaq003_defaults.json: "
                                  "timeout: ran longer than 1 s and was stopped")
                 self.assertEqual(lines[1], "tests/check/faults/crashes.json: crashed: the run "
@@ -332,7 +346,7 @@ class Examples(unittest.TestCase):
         rc, out, _ = check("examples")
         self.assertEqual(rc, 1)
         cases = sum(f.endswith(".json") for _, _, files in os.walk("examples") for f in files)
-        self.assertEqual(len(out.splitlines()), cases + 1)
+        self.assertEqual(len(case_lines(out)), cases)
         rc, out, _ = check("--allow", "tests/check/examples.allow", "examples")
         self.assertEqual(rc, 0, out)
         with tempfile.TemporaryDirectory() as tmp:

@@ -76,31 +76,55 @@ engine::Warning warning(std::string routine, std::int64_t number, std::vector<en
     return w;
 }
 
-TEST(AllowList, MatchesRoutineNumberAndPair) {
+TEST(AllowList, MatchesRoutineNumberPairAndPath) {
     const auto list = check::AllowList::parse("# expected\n"
                                               "\n"
                                               "GM081 4   H2O /  (NA+ CL-)  # molecule first\n"
-                                              "TOBRIX_GM051E 8 *\n",
+                                              "TOBRIX_GM051E 8 *\n"
+                                              "db/amines/*: gm081e 2 H2O / NA+\n",
                                               "db.allow");
-    EXPECT_EQ(list.lines(), (std::vector<std::size_t>{3, 4}));
-    const engine::Side h2o{"H2O"}, nacl{"NA+", "CL-"};
-    EXPECT_EQ(list.allowing_line(warning("TOBRIX_GM081", 4, {h2o, nacl})), 3u);
-    EXPECT_EQ(list.allowing_line(warning("TOBRIX_GM081", 4, {nacl, h2o})), 0u);
-    EXPECT_EQ(list.allowing_line(warning("TOBRIX_GM081", 3, {h2o, nacl})), 0u);
-    EXPECT_EQ(list.allowing_line(warning("TOBRIX_GM081E", 4, {h2o, nacl})), 0u);
-    EXPECT_EQ(list.allowing_line(warning("TOBRIX_GM051E", 8, {nacl, {"K+", "CL-"}})), 4u);
+    EXPECT_EQ(list.lines(), (std::vector<std::size_t>{3, 4, 5}));
+    const engine::Side h2o{"H2O"}, na{"NA+"}, nacl{"NA+", "CL-"};
+    const struct {
+        engine::Warning w;
+        std::string path;
+        std::size_t line;
+    } table[] = {
+        {warning("TOBRIX_GM081", 4, {h2o, nacl}), "x.json", 3},
+        {warning("TOBRIX_GM081", 4, {nacl, h2o}), "x.json", 0}, // first direction first
+        {warning("TOBRIX_GM081", 3, {h2o, nacl}), "x.json", 0},
+        {warning("TOBRIX_GM081E", 4, {h2o, nacl}), "x.json", 0},
+        {warning("TOBRIX_GM051E", 8, {nacl, {"K+", "CL-"}}), "x.json", 4},
+        // A glob scopes its entry; its * matches across directories.
+        {warning("TOBRIX_GM081E", 2, {h2o, na}), "db/amines/a.json", 5},
+        {warning("TOBRIX_GM081E", 2, {h2o, na}), "db/amines/deep/a.json", 5},
+        {warning("TOBRIX_GM081E", 2, {h2o, na}), "db/brines/a.json", 0},
+    };
+    for (const auto& t : table)
+        EXPECT_EQ(list.allowing_line(t.w, t.path), t.line) << t.path << " " << t.w.number;
 }
 
-TEST(AllowList, RefusesBadLinesNamingThem) {
+TEST(AllowList, RefusesBadLinesNamingLineAndColumn) {
     const struct {
         std::string text, message;
     } table[] = {
-        {"GM99 1 *", "f.allow: line 1: unknown routine \"GM99\""},
-        {"\nGM081", "f.allow: line 2: a message number 1 to 8 must follow the routine"},
-        {"GM081 9 *", "f.allow: line 1: \"9\" is not a message number 1 to 8"},
-        {"GM081 0x1 *", "f.allow: line 1: \"0x1\" is not a message number 1 to 8"},
-        {"GM081 2 # no pair", "f.allow: line 1: a pair (such as H2O / (NA+ CL-)) or * must "
+        {"GM99 1 *", "f.allow:1:1: unknown routine \"GM99\""},
+        {"  GM08l 1 *", "f.allow:1:3: unknown routine \"GM08l\" (did you mean \"GM081\"?)"},
+        {"VAQ003 1 *", "f.allow:1:1: \"VAQ003\" issues no warnings"},
+        {"\nGM081", "f.allow:2:6: a message number 1 to 8 must follow the routine"},
+        {"GM081 9 *", "f.allow:1:7: \"9\" is not a message number 1 to 8"},
+        {"GM081 0x1 *", "f.allow:1:7: \"0x1\" is not a message number 1 to 8"},
+        {"GM081 2 # no pair", "f.allow:1:8: a pair (such as H2O / (NA+ CL-)) or * must "
                               "follow the number"},
+        {"GM081 2 MEOH (MG++ SO4--)",
+         "f.allow:1:14: \"(MG++\" follows a side: write sides as A / B, an electrolyte as "
+         "(CATION ANION)"},
+        {"GM081 2 MEOH / (MG++SO4--)",
+         "f.allow:1:16: an electrolyte is (CATION ANION), two IDs in parentheses"},
+        {"GM081 2 MEOH /", "f.allow:1:14: a side of the pair is missing after /"},
+        {"GM081 2 A / B / C", "f.allow:1:9: a pair has two sides joined by /, not 3"},
+        {": GM081 2 *", "f.allow:1:1: a path glob must come before \": \""},
+        {"db/*: ", "f.allow:1:7: a routine must follow the path glob"},
     };
     for (const auto& t : table) {
         try {
@@ -110,6 +134,23 @@ TEST(AllowList, RefusesBadLinesNamingThem) {
             EXPECT_EQ(std::string(e.what()), t.message);
         }
     }
+}
+
+// An ID that no case the entry applies to has is a typo: named at its column, with the closest.
+TEST(AllowList, NamesComponentIdsNoCaseHas) {
+    const auto list = check::AllowList::parse("GM081 4 MEOH / (MG++ SO4--)\n"
+                                              "db/a*: GM081 4 H2O / (K+ CL-)\n"
+                                              "GM081 4 *\n",
+                                              "f.allow");
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"db/a.json", {"H2O", "MEOH", "MG+2", "SO4--"}}, {"db/b.json", {"K+", "CL-", "H2O"}}};
+    EXPECT_EQ(list.unknown_components(cases),
+              (std::vector<std::string>{
+                  "f.allow:1:17: \"MG++\" is not a component of any case checked (did you mean "
+                  "\"MG+2\"?)",
+                  "f.allow:2:23: \"K+\" is not a component of any case checked that db/a* matches",
+                  "f.allow:2:26: \"CL-\" is not a component of any case checked that db/a* "
+                  "matches"}));
 }
 
 } // namespace

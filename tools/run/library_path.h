@@ -5,8 +5,9 @@
 
 namespace tobrix::run {
 
-// The library next to this program, else in the install layout's library directory relative to
-// it. Throws engine::LoadFailure when neither exists.
+// $TOBRIX_LIBRARY when it is set and not empty (as the Python module reads it), else the library
+// next to this program, else in the install layout's library directory relative to it. Throws
+// engine::LoadFailure when none of them exists.
 std::string default_library_path();
 
 } // namespace tobrix::run

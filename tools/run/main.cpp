@@ -17,6 +17,7 @@
 #include "engine/engine.h"
 #include "run/case_file.h"
 #include "run/check/check_command.h"
+#include "run/command_line.h"
 #include "run/commands.h"
 #include "run/html/html_report.h"
 #include "run/html/page_file.h"
@@ -30,9 +31,9 @@ namespace run = tobrix::run;
 
 namespace {
 
+using run::usage_error;
 int bad_input(const std::string& line) {
-    std::cerr << "tobrix-run: " << line << "\n";
-    return 2;
+    return usage_error(line);
 }
 
 // A fault at a place in the case file starts with FILE:LINE:COLUMN, as a compiler's does, so that
@@ -64,10 +65,10 @@ std::string help_footer() {
         s += "  " + name + std::string(r.what) + "\n";
     }
     s += "\nExit codes: 0 done; 2 bad input (the case file or an option), one line on stderr\n"
-         "naming the file, line and column (FILE:LINE:COL:), the JSON path and what is wrong;\n"
-         "3 the library cannot be loaded or lacks a routine the case names; 4 standard output\n"
-         "cannot be written (a full disk, a closed pipe); 5 out of memory. An --html file that\n"
-         "cannot be written is exit 2.\n\n"
+         "naming the file, line and column (FILE:LINE:COL:), the JSON path and what is wrong,\n"
+         "or the option (\"tobrix-run: --option: message\"); 3 the library cannot be loaded or\n"
+         "lacks a routine the case names; 4 standard output cannot be written (a full disk, a\n"
+         "closed pipe); 5 out of memory. An --html file that cannot be written is exit 2.\n\n"
          "Case files and every block of every routine: man 5 tobrix-case; the tool: man 1\n"
          "tobrix-run. The case format with the JSON document, the report and the check mode\n"
          "are described in case-format.md, tobrix-run.md and check.md (installed in\n"
@@ -100,15 +101,15 @@ int run_main(int argc, char** argv) {
         "--html", html_path,
         "write the run as a self-contained HTML page to this file (- for standard output) "
         "instead of printing the text report");
-    app.add_option("--library", library_path, "libtobrix.so to load (default: next to tobrix-run)");
+    app.add_option("--library", library_path,
+                   "libtobrix.so to load (default: $TOBRIX_LIBRARY, else next to tobrix-run)");
     auto* gate_option = app.add_option("--gate", gate,
                                        "message gate policy, overriding the case's: yes, no, or "
                                        "message numbers 1 to 8 answered yes, such as 1,3,5");
     auto* show_option =
         app.add_option("--show", show,
                        "changes: warnings, changed words and pairs (the default); final: each "
-                       "pair block's final values as matrices per data set")
-            ->check(CLI::IsMember({"changes", "final"}));
+                       "pair block's final values as matrices per data set");
     auto* summary_flag =
         app.add_flag("--summary", summary, "print only the summary lines and section sizes");
     app.add_flag("--version", version, "print the version and the library that would be loaded");
@@ -117,9 +118,10 @@ int run_main(int argc, char** argv) {
     html_option->excludes(show_option)->excludes(summary_flag);
     try {
         app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+        return usage_error(run::parse_error_line(app, e));
     }
 
     // Two documents on one stream would be neither.
@@ -147,6 +149,7 @@ int run_main(int argc, char** argv) {
     // and gets them all or an error.
     options.skip_missing = builtin;
     try {
+        run::choice_option("--show", show, {"changes", "final"});
         if (builtin)
             c = engine::read_case(run::kBuiltinCase, std::string(run::kBuiltinName));
         else if (case_path == "-")
@@ -166,6 +169,10 @@ int run_main(int argc, char** argv) {
             const std::string failed = run::write_page(html_path, run::html_page(result));
             if (!failed.empty())
                 return bad_input("--html " + html_path + ": cannot write: " + failed);
+            // The page replaces the text report: say where it went.
+            if (html_path != "-" && !as_json)
+                std::cerr << "tobrix-run: wrote the page of " << result.source << " to "
+                          << engine::escape_controls(html_path) << "\n";
         }
         if (as_json)
             std::cout << run::to_json(result).dump(2) << "\n";

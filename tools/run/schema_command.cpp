@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "run/case_schema.h"
+#include "run/command_line.h"
 #include "run/commands.h"
 
 namespace tobrix::run {
@@ -12,11 +13,13 @@ int schema_command(int argc, char** argv) {
     CLI::App app{"Prints the JSON Schema (draft 2020-12) of case files, generated from the "
                  "catalogue the case reader uses.",
                  "tobrix-run schema"};
+    app.footer("Exit codes: 0 printed; 2 a bad option or standard output cannot be written.");
     try {
         app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+        return usage_error(parse_error_line(app, e));
     }
     std::cout << case_schema().dump(2) << "\n";
     return std::cout.flush() ? 0 : 2;

@@ -1,22 +1,52 @@
 #include "run/check/allow_list.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
-#include <sstream>
+#include <set>
+
+#include <fnmatch.h>
 
 #include "engine/catalogue.h"
 #include "engine/errors.h"
 #include "run/case_file.h"
+#include "run/suggest.h"
 
 namespace tobrix::check {
 
 namespace {
 
-// Blanks collapsed to one, none at the ends: "H2O  /  (NA+   CL-)" reads as "H2O / (NA+ CL-)".
-std::string normalised(std::string_view text) {
-    std::string s;
-    std::istringstream words{std::string(text)};
-    for (std::string w; words >> w;) s += (s.empty() ? "" : " ") + w;
+struct Word {
+    std::string text;
+    std::size_t column; // from 1
+};
+
+// The blank-separated words of `line`, with their columns; `offset` is the column of line[0].
+std::vector<Word> words_of(std::string_view line, std::size_t offset) {
+    std::vector<Word> out;
+    std::size_t k = 0;
+    while (k < line.size()) {
+        if (line[k] == ' ' || line[k] == '\t' || line[k] == '\r') {
+            ++k;
+            continue;
+        }
+        const std::size_t start = k;
+        while (k < line.size() && line[k] != ' ' && line[k] != '\t' && line[k] != '\r') ++k;
+        out.push_back({std::string(line.substr(start, k - start)), offset + start});
+    }
+    return out;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
+}
+
+std::vector<std::string> routine_names() {
+    std::vector<std::string> names;
+    for (const engine::RoutineInfo& r : engine::routine_catalogue())
+        if (!r.warnings.empty()) names.emplace_back(engine::short_name(r.name));
+    return names;
 }
 
 } // namespace
@@ -43,42 +73,120 @@ AllowList AllowList::parse(std::string_view text, const std::string& source) {
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
         ++number;
         line = line.substr(0, line.find('#'));
-        std::istringstream in{std::string(line)};
-        std::string routine, message;
-        if (!(in >> routine)) continue;
-        const std::string where = "line " + std::to_string(number);
-        const engine::RoutineInfo* r = engine::find_routine(routine);
-        if (!r) throw engine::BadInput(source, where, "unknown routine \"" + routine + "\"");
-        std::int64_t n = 0;
-        in >> message;
-        const auto [p, ec] = std::from_chars(message.data(), message.data() + message.size(), n);
-        if (message.empty() || ec != std::errc{} || p != message.data() + message.size() || n < 1 ||
-            n > 8)
-            throw engine::BadInput(source, where,
-                                   message.empty()
-                                       ? "a message number 1 to 8 must follow the routine"
-                                       : "\"" + message + "\" is not a message number 1 to 8");
-        std::string rest;
-        std::getline(in, rest);
-        std::string pair = normalised(rest);
-        if (pair.empty())
-            throw engine::BadInput(source, where,
-                                   "a pair (such as H2O / (NA+ CL-)) or * must follow the number");
-        if (pair == "*") pair.clear();
-        list.entries_.push_back({number, std::string(r->name), n, std::move(pair)});
+        const auto fail = [&](std::size_t column, const std::string& what) {
+            throw engine::BadInput(source + ":" + std::to_string(number) + ":" +
+                                       std::to_string(column),
+                                   "", what);
+        };
+        Entry e;
+        e.line = number;
+        // An optional "GLOB: " before the routine.
+        std::size_t offset = 1;
+        if (const std::size_t colon = line.find(": "); colon != std::string_view::npos) {
+            const std::vector<Word> glob = words_of(line.substr(0, colon), 1);
+            if (glob.empty()) fail(colon + 1, "a path glob must come before \": \"");
+            for (const Word& w : glob) e.glob += (e.glob.empty() ? "" : " ") + w.text;
+            offset = colon + 3;
+            line = line.substr(colon + 2);
+        }
+        std::vector<Word> words = words_of(line, offset);
+        if (words.empty()) {
+            if (!e.glob.empty()) fail(offset, "a routine must follow the path glob");
+            continue;
+        }
+        const Word& routine = words[0];
+        const engine::RoutineInfo* r = engine::find_routine(upper(routine.text));
+        if (!r || r->warnings.empty())
+            fail(routine.column, (r ? "\"" + routine.text + "\" issues no warnings"
+                                    : "unknown routine \"" + routine.text + "\"") +
+                                     run::did_you_mean(routine.text, routine_names()));
+        e.routine = std::string(r->name);
+        if (words.size() < 2)
+            fail(routine.column + routine.text.size(),
+                 "a message number 1 to 8 must follow the routine");
+        const std::string& message = words[1].text;
+        const auto [p, ec] = std::from_chars(message.data(), message.data() + message.size(),
+                                             e.number);
+        if (ec != std::errc{} || p != message.data() + message.size() || e.number < 1 ||
+            e.number > 8)
+            fail(words[1].column, "\"" + message + "\" is not a message number 1 to 8");
+        if (words.size() < 3)
+            fail(words[1].column + message.size(),
+                 "a pair (such as H2O / (NA+ CL-)) or * must follow the number");
+        if (words.size() == 3 && words[2].text == "*") {
+            list.entries_.push_back(std::move(e));
+            continue;
+        }
+        // Sides joined by "/": a component ID, or "(CATION ANION)".
+        std::vector<std::string> sides(1);
+        for (std::size_t k = 2; k < words.size(); ++k) {
+            const Word& w = words[k];
+            if (w.text == "/") {
+                if (sides.back().empty()) fail(w.column, "a side of the pair is missing before /");
+                sides.emplace_back();
+                continue;
+            }
+            if (!sides.back().empty())
+                fail(w.column, "\"" + w.text + "\" follows a side: write sides as A / B, an "
+                               "electrolyte as (CATION ANION)");
+            if (w.text.front() == '(' && w.text.size() > 1 && k + 1 < words.size() &&
+                words[k + 1].text.size() > 1 && words[k + 1].text.back() == ')') {
+                const Word& anion = words[++k];
+                e.ids.push_back({w.text.substr(1), w.column + 1});
+                e.ids.push_back({anion.text.substr(0, anion.text.size() - 1), anion.column});
+                sides.back() = w.text + " " + anion.text;
+            } else if (w.text.front() == '(' || w.text.back() == ')') {
+                fail(w.column, "an electrolyte is (CATION ANION), two IDs in parentheses");
+            } else {
+                e.ids.push_back({w.text, w.column});
+                sides.back() = w.text;
+            }
+        }
+        if (sides.back().empty()) fail(words.back().column, "a side of the pair is missing after /");
+        if (sides.size() != 2)
+            fail(words[2].column, "a pair has two sides joined by /, not " +
+                                      std::to_string(sides.size()));
+        e.pair = sides[0] + " / " + sides[1];
+        list.entries_.push_back(std::move(e));
     }
     return list;
 }
 
-std::size_t AllowList::allowing_line(const engine::Warning& w) const {
+bool AllowList::Entry::applies_to(const std::string& path) const {
+    return glob.empty() || fnmatch(glob.c_str(), path.c_str(), 0) == 0;
+}
+
+std::size_t AllowList::allowing_line(const engine::Warning& w, const std::string& path) const {
     std::string pair;
     for (const Entry& e : entries_) {
-        if (e.routine != w.routine || e.number != w.number) continue;
+        if (e.routine != w.routine || e.number != w.number || !e.applies_to(path)) continue;
         if (e.pair.empty()) return e.line;
         if (pair.empty()) pair = engine::sides_label(w.sides);
         if (e.pair == pair) return e.line;
     }
     return 0;
+}
+
+std::vector<std::string> AllowList::unknown_components(
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& case_components) const {
+    std::vector<std::string> out;
+    for (const Entry& e : entries_) {
+        if (e.ids.empty()) continue;
+        std::set<std::string> known;
+        for (const auto& [path, ids] : case_components)
+            if (e.applies_to(path)) known.insert(ids.begin(), ids.end());
+        for (const Named& n : e.ids) {
+            if (known.count(n.id)) continue;
+            out.push_back(source_ + ":" + std::to_string(e.line) + ":" + std::to_string(n.column) +
+                          ": \"" + engine::escape_controls(n.id) + "\" is not a component of " +
+                          (e.glob.empty() ? "any case checked" : "any case checked that " +
+                                                                     engine::escape_controls(
+                                                                         e.glob) +
+                                                                     " matches") +
+                          run::did_you_mean(n.id, {known.begin(), known.end()}));
+        }
+    }
+    return out;
 }
 
 std::vector<std::size_t> AllowList::lines() const {

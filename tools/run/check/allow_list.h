@@ -1,12 +1,15 @@
 // The warnings a parameter database expects, read from an allow file. One warning a line:
 //
-//   # routine  message  pair
+//   # [path glob:] routine  message  pair
 //   GM081      2        H2O / (NA+ CL-)
 //   GM051E     8        *
+//   db/amines/*: GM081 4 MEOH / (K+ CL-)
 //
-// The routine with or without its TOBRIX_ prefix, the message number (1 to 8) and the pair as
-// the reports name it, first direction first; `*` stands for any pair. Blank lines and text from
-// `#` on are ignored. A warning is allowed when a line names its routine, number and pair.
+// The routine with or without its TOBRIX_ prefix, in any letter case; the message number (1 to
+// 8); the pair as the reports name it, first direction first, its component IDs exactly as the
+// case spells them, or `*` for any pair. An entry that starts with a glob and ": " applies only to
+// the case files whose path (as the check names it) matches the glob (`*` matches any characters,
+// `/` included). Blank lines and text from `#` on are ignored.
 #pragma once
 
 #include <cstddef>
@@ -21,13 +24,21 @@ namespace tobrix::check {
 class AllowList {
   public:
     AllowList() = default;
-    // Throws engine::BadInput naming the file and line.
+    // Throws engine::BadInput naming the file, line and column.
     static AllowList read(const std::string& path);
     static AllowList parse(std::string_view text, const std::string& source);
 
-    // The number (from 1) of the first line that allows `w`, or 0.
-    std::size_t allowing_line(const engine::Warning& w) const;
-    bool allows(const engine::Warning& w) const { return allowing_line(w) != 0; }
+    // The number (from 1) of the first line that allows `w` in the case file `path`, or 0.
+    std::size_t allowing_line(const engine::Warning& w, const std::string& path) const;
+    bool allows(const engine::Warning& w, const std::string& path) const {
+        return allowing_line(w, path) != 0;
+    }
+
+    // What is wrong with the component IDs of the entries, given the component IDs of every case
+    // checked: one line ("FILE:LINE:COL: ...") for each ID that no case the entry applies to has.
+    std::vector<std::string>
+    unknown_components(const std::vector<std::pair<std::string, std::vector<std::string>>>&
+                           case_components) const;
 
     bool empty() const { return entries_.empty(); }
     // The line numbers of all entries, in file order.
@@ -35,11 +46,18 @@ class AllowList {
     const std::string& source() const { return source_; }
 
   private:
+    struct Named {
+        std::string id;
+        std::size_t column;
+    };
     struct Entry {
         std::size_t line;
+        std::string glob;    // empty: every case
         std::string routine; // "TOBRIX_GM081"
         std::int64_t number;
-        std::string pair; // as sides_label() writes it; empty for any pair
+        std::string pair;       // as sides_label() writes it; empty for any pair
+        std::vector<Named> ids; // the component IDs the pair names
+        bool applies_to(const std::string& path) const;
     };
     std::string source_;
     std::vector<Entry> entries_;

@@ -13,6 +13,7 @@ CaseReport report_of(const std::string& path, const engine::Result& result,
     CaseReport r;
     r.path = path;
     r.values_changed = result.summary.values_changed;
+    for (const engine::CaseComponent& c : result.components) r.components.push_back(c.id);
     std::set<std::size_t> used;
     for (const engine::RoutineResult& rr : result.routines) {
         r.routines.push_back(rr.name);
@@ -22,7 +23,7 @@ CaseReport report_of(const std::string& path, const engine::Result& result,
                 continue;
             }
             ++r.warnings;
-            if (const std::size_t line = allow.allowing_line(w)) {
+            if (const std::size_t line = allow.allowing_line(w, path)) {
                 ++r.allowed;
                 used.insert(line);
             }
@@ -49,7 +50,7 @@ CaseReport report_of(const std::string& path, const engine::Result& result,
     return r;
 }
 
-std::string encode(const CaseReport& r, const std::string& part) {
+std::string encode(const CaseReport& r, const std::vector<std::string>& parts) {
     const nlohmann::json j = {{"outcome", static_cast<int>(r.outcome)},
                               {"error", r.error},
                               {"seconds", r.seconds},
@@ -58,12 +59,13 @@ std::string encode(const CaseReport& r, const std::string& part) {
                                {r.warnings, r.allowed, r.not_issued, r.values_changed, r.filled,
                                 r.mirrored, r.estimated, r.differ}},
                               {"allow_lines_used", r.allow_lines_used},
-                              {"part", part}};
+                              {"components", r.components},
+                              {"parts", parts}};
     const std::vector<std::uint8_t> bytes = nlohmann::json::to_cbor(j);
     return std::string(bytes.begin(), bytes.end());
 }
 
-void decode(const std::string& bytes, CaseReport& r, std::string& part) {
+void decode(const std::string& bytes, CaseReport& r, std::vector<std::string>& parts) {
     try {
         const nlohmann::json j = nlohmann::json::from_cbor(bytes);
         const int outcome = j.at("outcome").get<int>();
@@ -84,7 +86,8 @@ void decode(const std::string& bytes, CaseReport& r, std::string& part) {
         r.estimated = counts[6];
         r.differ = counts[7];
         r.allow_lines_used = j.at("allow_lines_used").get<std::vector<std::size_t>>();
-        part = j.at("part").get<std::string>();
+        r.components = j.at("components").get<std::vector<std::string>>();
+        parts = j.at("parts").get<std::vector<std::string>>();
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error(std::string("malformed result from the child: ") + e.what());
     }

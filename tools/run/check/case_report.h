@@ -36,6 +36,7 @@ struct CaseReport {
     std::int64_t estimated = 0;        // pairs estimated
     std::int64_t differ = 0;           // pairs whose directions still differ
     std::vector<std::size_t> allow_lines_used;
+    std::vector<std::string> components; // the case's component IDs, to check the allow file's
 
     bool failed() const { return outcome != Outcome::Checked; }
     std::int64_t new_warnings() const { return warnings - allowed; }
@@ -44,9 +45,10 @@ struct CaseReport {
 // The report of a case that ran.
 CaseReport report_of(const std::string& path, const engine::Result& result, const AllowList& allow);
 
-// What travels through the pipe from the child: the report and the rendered part.
-std::string encode(const CaseReport& report, const std::string& part);
+// What travels through the pipe from the child: the report and the rendered parts, one for each
+// output.
+std::string encode(const CaseReport& report, const std::vector<std::string>& parts);
 // Throws std::runtime_error on a truncated or malformed message.
-void decode(const std::string& bytes, CaseReport& report, std::string& part);
+void decode(const std::string& bytes, CaseReport& report, std::vector<std::string>& parts);
 
 } // namespace tobrix::check

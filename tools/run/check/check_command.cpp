@@ -1,5 +1,6 @@
 #include "run/check/check_command.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -7,10 +8,12 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 #include <CLI/CLI.hpp>
 #include <sched.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "engine/engine.h"
 #include "run/case_file.h"
@@ -21,16 +24,67 @@
 #include "run/check/part_spool.h"
 #include "run/check/progress.h"
 #include "run/html/html_report.h"
+#include "run/command_line.h"
 #include "run/output_file.h"
+#include "run/report_text.h"
 
 namespace tobrix::check {
 
 namespace {
 
-int usage_error(const std::string& line) {
-    std::cerr << "tobrix-run check: " << line << "\n";
-    return 2;
+using run::usage_error;
+
+// Where each report goes: the console (standard output) or a file.
+struct Output {
+    std::string format;
+    std::string file; // empty: standard output
+};
+
+constexpr const char* kExitCodes =
+    "Exit codes: 0 nothing failed the check; 1 a case's findings did (see --fail-on); 2 a case\n"
+    "could not be checked, no case file was found, or the command line or the allow file is\n"
+    "wrong; 3 the library cannot be loaded; 128 + the signal when SIGINT or SIGTERM stopped\n"
+    "the run. Errors are one line on stderr: \"tobrix-run: FILE:LINE:COL: message\" or\n"
+    "\"tobrix-run: --option: message\".\n\n"
+    "The formats, the allow file and the CI set-ups are described in the tobrix sources'\n"
+    "docs/check.md and docs/ci.md.";
+
+// Pairs each --format with the --output after it; a --format without one is the console's.
+// Throws engine::BadInput.
+std::vector<Output> outputs_of(const CLI::App& app, const std::vector<std::string>& formats,
+                               const std::vector<std::string>& files) {
+    std::vector<Output> out;
+    std::optional<std::string> pending;
+    std::size_t f = 0, o = 0;
+    for (const CLI::Option* opt : app.parse_order()) {
+        if (opt->get_name() == "--format") {
+            if (pending)
+                throw engine::BadInput("--format", "",
+                                       "\"" + *pending + "\" has no --output FILE after it; only "
+                                       "the last --format may go to standard output");
+            pending = run::choice_option("--format", formats.at(f++), format_names());
+        } else if (opt->get_name() == "--output") {
+            if (!pending)
+                throw engine::BadInput("--output", "",
+                                       "say which format goes to " + files.at(o) +
+                                           " with --format FORMAT before it");
+            out.push_back({*pending, files.at(o++)});
+            pending.reset();
+        }
+    }
+    out.insert(out.begin(), Output{pending.value_or("text"), ""});
+    return out;
 }
+
+// --color: colour on the console when it is a terminal that shows it and NO_COLOR is not set.
+bool use_color(const std::string& when) {
+    if (when != "auto") return when == "always";
+    const char* no_color = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    return isatty(STDOUT_FILENO) == 1 && !(no_color && *no_color) &&
+           !(term && std::string_view(term) == "dumb");
+}
+
 
 std::size_t cores() {
     cpu_set_t set;
@@ -85,11 +139,12 @@ std::string seconds_text(double s) {
 // names one (a page that cannot be written ends the child with the line saying why).
 std::string check_one(const std::string& path, const engine::Library& library,
                       const engine::RunOptions& options, const AllowList& allow,
-                      const CheckFormat& format, int page_dir, const std::string& page) {
+                      const std::vector<std::unique_ptr<CheckFormat>>& formats, int page_dir,
+                      const std::string& page) {
     const auto start = std::chrono::steady_clock::now();
     CaseReport report;
     report.path = path;
-    std::string part;
+    std::vector<std::string> parts;
     try {
         std::string text;
         try {
@@ -103,11 +158,11 @@ std::string check_one(const std::string& path, const engine::Library& library,
         report = report_of(path, result, allow);
         report.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        part = format.part(report, result);
+        for (const auto& format : formats) parts.push_back(format->part(report, result));
         if (!page.empty()) {
             const std::string failed = run::write_file_at(page_dir, page, run::html_page(result));
             if (!failed.empty()) {
-                std::cerr << "tobrix-run check: --html " << page << ": cannot write: " << failed
+                std::cerr << "tobrix-run: --html " << page << ": cannot write: " << failed
                           << "\n";
                 throw std::runtime_error(failed);
             }
@@ -122,7 +177,7 @@ std::string check_one(const std::string& path, const engine::Library& library,
     if (report.failed())
         report.seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return encode(report, part);
+    return encode(report, parts);
 }
 
 // The report of a child that did not hand back a whole result.
@@ -171,24 +226,28 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     CLI::App app{"Runs every case of a parameter database, each in its own process, and reports "
                  "them in one document with an exit code for CI.",
                  "tobrix-run check"};
-    std::vector<std::string> paths, fail_on_names{"warnings"};
-    std::string format_name = "text", rows = "warnings", allow_path, library_path, gate, html_dir;
-    std::size_t jobs = cores();
-    double timeout = 60;
+    app.footer(kExitCodes);
+    std::vector<std::string> paths, fail_on_names{"warnings"}, format_names_given, output_files;
+    std::string rows = "warnings", allow_path, library_path, gate, html_dir, color = "auto";
+    std::string jobs_text = std::to_string(cores()), timeout_text = "60";
+    bool quiet = false, no_progress = false;
     app.add_option("paths", paths,
                    "case files, directories (searched recursively for *.json), or - for a list "
                    "of paths on standard input")
         ->required();
-    app.add_option("-j,--jobs", jobs, "cases run at once (default: the number of cores)")
-        ->check(CLI::PositiveNumber);
-    app.add_option("--timeout", timeout, "seconds a case may run before it is stopped")
-        ->check(CLI::PositiveNumber)
+    app.add_option("-j,--jobs", jobs_text, "cases run at once, 1 to 1024 (default: the number "
+                                           "of cores)");
+    app.add_option("--timeout", timeout_text, "seconds a case may run before it is stopped")
         ->capture_default_str();
-    app.add_option("--format", format_name, "output format")
-        ->check(CLI::IsMember({"text", "json", "junit", "csv"}))
-        ->capture_default_str();
+    app.add_option("--format", format_names_given,
+                   "output format: text (the default), json, junit, csv, github, gitlab or "
+                   "sarif; before --output, the format of that file")
+        ->allow_extra_args(false);
+    app.add_option("--output", output_files,
+                   "write the report in the --format given before it to this file; the console "
+                   "keeps the text view (several --format F --output FILE pairs may be given)")
+        ->allow_extra_args(false);
     app.add_option("--rows", rows, "CSV rows: one per warning or one per pair")
-        ->check(CLI::IsMember({"warnings", "pairs"}))
         ->capture_default_str();
     app.add_option("--fail-on", fail_on_names,
                    "what fails the check (exit 1): warnings, changes, refused or never; several "
@@ -196,43 +255,65 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
         ->delimiter(',')
         ->capture_default_str();
     app.add_option("--allow", allow_path,
-                   "allow file: expected warnings, one a line (routine, message number, pair)");
-    app.add_option("--library", library_path, "libtobrix.so to load (default: next to tobrix-run)");
+                   "allow file: expected warnings, one a line ([glob:] routine, message number, "
+                   "pair)");
+    app.add_option("--library", library_path,
+                   "libtobrix.so to load (default: $TOBRIX_LIBRARY, else next to tobrix-run)");
     app.add_option("--gate", gate, "message gate policy for every case: yes, no, or numbers");
     app.add_option("--html", html_dir,
                    "also write an HTML page for every case that runs, and index.html, into this "
                    "directory");
+    app.add_flag("-q,--quiet", quiet, "text: print only the failing cases and the summary");
+    app.add_flag("--no-progress", no_progress,
+                 "no progress line on standard error (none either when it is not a terminal or "
+                 "TERM is dumb)");
+    app.add_option("--color", color,
+                   "colour the text view: auto (on a terminal, unless NO_COLOR is set), always "
+                   "or never")
+        ->capture_default_str();
     try {
         app.parse(argc, argv);
     } catch (const CLI::Success& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        return usage_error(std::string(e.what()) + " (see tobrix-run check --help)");
+        return usage_error(run::parse_error_line(app, e));
     }
-    // A deadline this far off would overflow the clock, and NaN compares false with every time.
-    if (!std::isfinite(timeout) || timeout > 1e8)
-        return usage_error("--timeout: " + seconds_text(timeout) +
-                           " is not a number of seconds up to 100000000");
-    if (rows != "warnings" && format_name != "csv")
-        return usage_error("--rows: only the csv format has rows");
 
     AllowList allow;
     engine::RunOptions options;
     FailOn fail_on;
+    std::vector<Output> outputs;
+    std::size_t jobs = 1;
+    double timeout = 60;
     try {
+        jobs = run::whole_number_option("-j", jobs_text, 1, 1024);
+        timeout = run::seconds_option("--timeout", timeout_text, 7 * 24 * 3600);
+        outputs = outputs_of(app, format_names_given, output_files);
+        run::choice_option("--rows", rows, {"warnings", "pairs"});
+        color = run::choice_option("--color", color, {"auto", "always", "never"});
+        if (rows != "warnings" &&
+            std::none_of(outputs.begin(), outputs.end(),
+                         [](const Output& o) { return o.format == "csv"; }))
+            throw engine::BadInput("--rows", "", "only the csv format has rows");
         fail_on = parse_fail_on(fail_on_names);
         if (!allow_path.empty()) allow = AllowList::read(allow_path);
         if (!gate.empty()) options.gate = engine::parse_gate(gate);
     } catch (const engine::BadInput& e) {
         return usage_error(e.what());
     }
-    const auto format = make_format(format_name, {&allow, fail_on, rows == "pairs"});
+    std::vector<std::unique_ptr<CheckFormat>> formats;
+    for (const Output& o : outputs) {
+        const bool console_text = o.file.empty() && o.format == "text";
+        formats.push_back(make_format(
+            o.format, {&allow, fail_on, rows == "pairs", quiet, console_text && use_color(color)}));
+    }
+
 
     std::optional<engine::Library> library;
     try {
         library.emplace(library_path.empty() ? default_library() : library_path);
     } catch (const engine::LoadFailure& e) {
-        std::cerr << "tobrix-run check: " << e.what() << "\n";
+        std::cerr << "tobrix-run: " << e.what() << "\n";
         return 3;
     }
 
@@ -252,11 +333,20 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
 
     const auto start = std::chrono::steady_clock::now();
     const std::vector<CasePath> cases = collect_case_paths(paths, std::cin);
+    if (cases.empty()) {
+        std::string given;
+        for (std::size_t k = 0; k < paths.size(); ++k)
+            given += (k ? ", " : "") + (paths[k] == "-" ? std::string("standard input")
+                                                        : engine::escape_controls(paths[k]));
+        return usage_error(given + ": no case file to check (directories are searched for "
+                                   "*.json)");
+    }
     const std::vector<std::string> pages = page_names(cases);
     std::vector<CaseReport> reports(cases.size());
+    const std::size_t streams = outputs.size();
     std::optional<PartSpool> spool;
     try {
-        spool.emplace(cases.size());
+        spool.emplace(cases.size() * streams);
     } catch (const std::runtime_error& e) {
         return usage_error(e.what());
     }
@@ -289,7 +379,7 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
 
     for (std::size_t k : to_run) finished[k] = false;
 
-    Progress progress(to_run.size());
+    Progress progress(to_run.size(), !no_progress);
     std::size_t done = 0;
     interrupted = 0;
     bool whole_run = true;
@@ -298,26 +388,27 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
         whole_run = run_in_children(
             to_run.size(), {jobs, timeout, 0.5, &interrupted},
             [&](std::size_t i) {
-                return check_one(cases[to_run[i]].path, *library, options, allow, *format,
+                return check_one(cases[to_run[i]].path, *library, options, allow, formats,
                                  page_dir.get(), page_dir ? pages[to_run[i]] : "");
             },
             [&](Finished&& f) {
                 const std::size_t k = to_run[f.index];
                 CaseReport& r = reports[k];
                 bool whole = f.ending.kind == ChildEnding::Kind::Exited && f.ending.code == 0;
-                std::string part;
+                std::vector<std::string> parts;
                 if (whole) {
                     try {
-                        decode(f.bytes, r, part);
+                        decode(f.bytes, r, parts);
                         r.path = cases[k].path;
+                        whole = r.failed() || parts.size() == streams;
                     } catch (const std::runtime_error&) {
                         whole = false;
                     }
                 }
-                if (whole)
-                    spool->put(k, part);
-                else
+                if (!whole)
                     r = lost(cases[k].path, f, timeout);
+                else if (!r.failed())
+                    for (std::size_t o = 0; o < streams; ++o) spool->put(k * streams + o, parts[o]);
                 finished[k] = true;
                 progress.update(++done);
             },
@@ -325,7 +416,7 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     } catch (const std::runtime_error& e) {
         progress.finish();
         if (page_dir) run::remove_temporaries(page_dir.get());
-        std::cerr << "tobrix-run check: " << e.what() << "\n";
+        std::cerr << "tobrix-run: " << e.what() << "\n";
         return 2;
     }
     progress.finish();
@@ -339,20 +430,39 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const Totals totals = totals_of(finished_reports, fail_on, allow, seconds);
-    try {
-        std::cout << format->head(totals);
+    // Each output: the head, the non-empty parts in path order with separators, the tail.
+    const auto write = [&](std::size_t o, std::ostream& out) {
+        const CheckFormat& format = *formats[o];
+        out << format.head(totals);
         bool first = true;
         for (std::size_t k = 0; k < cases.size(); ++k) {
             if (!finished[k]) continue;
-            if (!first) std::cout << format->separator();
+            const std::string failed = reports[k].failed() ? format.failed_part(reports[k]) : "";
+            const std::size_t n = reports[k].failed() ? failed.size() : spool->size(k * streams + o);
+            if (n == 0) continue;
+            if (!first) out << format.separator();
             first = false;
             if (reports[k].failed())
-                std::cout << format->failed_part(reports[k]);
+                out << failed;
             else
-                spool->copy(k, std::cout);
+                spool->copy(k * streams + o, out);
         }
-        std::cout << format->tail(totals);
-        std::cout.flush();
+        out << format.tail(totals);
+        out.flush();
+    };
+    int code = exit_code(totals, fail_on);
+    try {
+        for (std::size_t o = 1; o < streams; ++o) {
+            std::ostringstream text;
+            write(o, text);
+            const std::string failed = run::write_file(outputs[o].file, text.str());
+            if (!failed.empty()) {
+                usage_error("--output " + engine::escape_controls(outputs[o].file) +
+                                 ": cannot write: " + failed);
+                code = 2;
+            }
+        }
+        write(0, std::cout);
     } catch (const std::runtime_error& e) {
         return usage_error(e.what());
     }
@@ -364,13 +474,25 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
             write_index(page_dir.get(), reports, pages, finished, fail_on, totals, stopped_by);
         if (!failed.empty())
             return usage_error("--html " + html_dir + "/index.html: cannot write: " + failed);
+        std::cerr << "tobrix-run: wrote "
+                  << run::count_text(totals.cases - totals.errors(), "page") << " and "
+                  << engine::escape_controls(html_dir) << "/index.html\n";
+    }
+    if (!allow.empty()) {
+        std::vector<std::pair<std::string, std::vector<std::string>>> components;
+        for (const CaseReport& r : finished_reports)
+            if (!r.failed()) components.emplace_back(r.path, r.components);
+        for (const std::string& line : allow.unknown_components(components)) {
+            usage_error(line);
+            code = 2;
+        }
     }
     if (!whole_run) {
-        std::cerr << "tobrix-run check: " << stopped_by << " after " << done << " of "
+        std::cerr << "tobrix-run: " << stopped_by << " after " << done << " of "
                   << to_run.size() << " cases: the report holds the cases that finished\n";
         return 128 + interrupted;
     }
-    return exit_code(totals, fail_on);
+    return code;
 }
 
 } // namespace tobrix::check

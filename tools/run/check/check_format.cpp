@@ -2,8 +2,17 @@
 
 namespace tobrix::check {
 
+const std::vector<std::string>& format_names() {
+    static const std::vector<std::string> names = {"text",   "json",   "junit", "csv",
+                                                   "github", "gitlab", "sarif"};
+    return names;
+}
+
 std::unique_ptr<CheckFormat> make_format(const std::string& name, const FormatOptions& options) {
     if (name == "text") return make_text_format(options);
+    if (name == "github") return make_github_format(options);
+    if (name == "gitlab") return make_gitlab_format(options);
+    if (name == "sarif") return make_sarif_format(options);
     if (name == "json") return make_json_format(options);
     if (name == "junit") return make_junit_format(options);
     if (name == "csv") return make_csv_format(options);

@@ -18,6 +18,8 @@ struct FormatOptions {
     const AllowList* allow;
     FailOn fail_on;
     bool pair_rows = false; // CSV: one row per pair instead of one per warning
+    bool quiet = false;     // text: failing cases and the summary only
+    bool color = false;     // text: the FAIL marker and warning heads in colour
 };
 
 // The output is head(), then the parts in path order with separator() between them, then tail().
@@ -37,7 +39,9 @@ class CheckFormat {
     FormatOptions options_;
 };
 
-// "text", "json", "junit", "csv"; nullptr for any other name.
+// The names of the formats, in the order --help lists them.
+const std::vector<std::string>& format_names();
+// One of format_names(); nullptr for any other name.
 std::unique_ptr<CheckFormat> make_format(const std::string& name, const FormatOptions& options);
 
 // A failed case's error without the leading "PATH: " that names the file again.
@@ -47,5 +51,8 @@ std::unique_ptr<CheckFormat> make_text_format(const FormatOptions& options);
 std::unique_ptr<CheckFormat> make_json_format(const FormatOptions& options);
 std::unique_ptr<CheckFormat> make_junit_format(const FormatOptions& options);
 std::unique_ptr<CheckFormat> make_csv_format(const FormatOptions& options);
+std::unique_ptr<CheckFormat> make_github_format(const FormatOptions& options);
+std::unique_ptr<CheckFormat> make_gitlab_format(const FormatOptions& options);
+std::unique_ptr<CheckFormat> make_sarif_format(const FormatOptions& options);
 
 } // namespace tobrix::check

@@ -74,7 +74,7 @@ class CsvFormat : public CheckFormat {
                              {w.block, optional_text(w.data_set), engine::sides_label(w.sides), "",
                               run::number_text(w.value), "", "", ""});
                 }
-                f.push_back(options_.allow->allows(w) ? "yes" : "no");
+                f.push_back(options_.allow->allows(w, r.path) ? "yes" : "no");
                 f.push_back(joined(w.lines));
                 s += row(f);
             }

@@ -1,15 +1,20 @@
-// JUnit XML: one test case per case file. A case whose findings meet --fail-on is a failure that
-// lists its warnings' lines; a case that could not be checked is an error.
+// JUnit XML: one test case per case file, named by its file name, its class the directory, its
+// file and line attributes where its first finding is. A case whose findings meet --fail-on is a
+// failure whose message names them (routine, message number, pair) and whose text lists each at
+// its place in the case file; a case that could not be checked is an error.
 #include <iomanip>
 #include <sstream>
 
 #include "run/check/check_format.h"
+#include "run/check/findings.h"
 #include "run/check/xml_text.h"
-#include "run/report_text.h"
 
 namespace tobrix::check {
 
 namespace {
+
+// The message names this many findings, and counts the rest.
+constexpr std::size_t kNamedInMessage = 3;
 
 std::string seconds_text(double s) {
     std::ostringstream o;
@@ -17,19 +22,20 @@ std::string seconds_text(double s) {
     return o.str();
 }
 
-std::string open_case(const CaseReport& r) {
-    return "    <testcase classname=\"tobrix-run.check\" name=\"" + xml_attribute(r.path) +
-           "\" time=\"" + seconds_text(r.seconds) + "\">\n";
+std::string open_case(const CaseReport& r, std::int64_t line) {
+    const std::size_t slash = r.path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : r.path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? r.path : r.path.substr(slash + 1);
+    return "    <testcase classname=\"" + xml_attribute(dir.empty() ? "/" : dir) + "\" name=\"" +
+           xml_attribute(name) + "\" file=\"" + xml_attribute(r.path) + "\" line=\"" +
+           std::to_string(line) + "\" time=\"" + seconds_text(r.seconds) + "\">\n";
 }
 
-// "GM081 message 2 (GMELCN H2O / (NA+ CL-), data set 1), allowed:" and the lines.
-std::string warning_text(const engine::Warning& w, bool allowed) {
-    std::string s = std::string(engine::short_name(w.routine)) + " message " +
-                    std::to_string(w.number) + " (" + w.block;
-    if (!w.sides.empty()) s += " " + engine::sides_label(w.sides);
-    if (w.data_set) s += ", data set " + std::to_string(*w.data_set);
-    s += std::string(")") + (allowed ? ", allowed" : "") + ":\n";
-    for (const std::string& line : w.lines) s += line + "\n";
+// "db/x.json:1:1: GM081 4: GMELCN H2O / (NA+ CL-), data set 1: ..., allowed:" and the lines.
+std::string finding_text(const Finding& f) {
+    std::string s = spot_text(f.at) + ": " + f.headline() + (f.allowed_by ? ", allowed" : "");
+    s += f.lines.empty() ? "\n" : ":\n";
+    for (const std::string& line : f.lines) s += line + "\n";
     return s;
 }
 
@@ -38,35 +44,40 @@ class JunitFormat : public CheckFormat {
     using CheckFormat::CheckFormat;
 
     std::string part(const CaseReport& r, const engine::Result& result) const override {
-        std::string new_ones, allowed;
-        for (const engine::RoutineResult& rr : result.routines)
-            for (const engine::Warning& w : rr.warnings) {
-                if (!w.issued) continue;
-                const bool ok = options_.allow->allows(w);
-                (ok ? allowed : new_ones) += warning_text(w, ok);
+        const std::vector<Finding> findings =
+            findings_of(r.path, result, *options_.allow, options_.fail_on);
+        std::string failing, other, message;
+        std::size_t named = 0, unnamed = 0;
+        std::int64_t line = 0;
+        for (const Finding& f : findings) {
+            if (!f.fails) {
+                other += finding_text(f);
+                continue;
             }
-        std::string s = open_case(r);
-        if (case_fails(r, options_.fail_on)) {
-            std::string message;
-            if (options_.fail_on.warnings && r.new_warnings() > 0)
-                message = run::count_text(r.new_warnings(), "warning");
-            if (options_.fail_on.changes && r.values_changed > 0)
-                message += (message.empty() ? "" : ", ") +
-                           run::count_text(r.values_changed, "value") + " changed";
+            failing += finding_text(f);
+            if (line == 0) line = f.at.line;
+            if (named == kNamedInMessage) {
+                ++unnamed;
+                continue;
+            }
+            message += (named++ ? "; " : "") + f.head() + " " + f.subject;
+        }
+        if (unnamed > 0) message += "; and " + std::to_string(unnamed) + " more";
+        std::string s = open_case(r, line ? line : 1);
+        if (!failing.empty()) {
             const char* type =
                 options_.fail_on.warnings && r.new_warnings() > 0 ? "warnings" : "changes";
             s += "      <failure type=\"" + std::string(type) + "\" message=\"" +
-                 xml_attribute(message) + "\">" + xml_text(new_ones) + "</failure>\n";
+                 xml_attribute(message) + "\">" + xml_text(failing) + "</failure>\n";
         }
-        const std::string out = allowed + (case_fails(r, options_.fail_on) ? "" : new_ones);
-        if (!out.empty()) s += "      <system-out>" + xml_text(out) + "</system-out>\n";
+        if (!other.empty()) s += "      <system-out>" + xml_text(other) + "</system-out>\n";
         return s + "    </testcase>\n";
     }
 
     std::string failed_part(const CaseReport& r) const override {
-        return open_case(r) + "      <error type=\"" + outcome_name(r.outcome) + "\" message=\"" +
-               xml_attribute(error_detail(r)) + "\">" + xml_text(r.error) + "</error>\n" +
-               "    </testcase>\n";
+        return open_case(r, 1) + "      <error type=\"" + outcome_name(r.outcome) +
+               "\" message=\"" + xml_attribute(error_detail(r)) + "\">" + xml_text(r.error) +
+               "</error>\n" + "    </testcase>\n";
     }
 
     std::string head(const Totals& t) const override {

@@ -19,6 +19,8 @@ class PartSpool {
 
     // Part `k` (replacing any given before).
     void put(std::size_t k, const std::string& part);
+    // The size of part `k` (0 if none was put).
+    std::size_t size(std::size_t k) const { return extents_[k].size; }
     // Writes part `k` (nothing if none was put).
     void copy(std::size_t k, std::ostream& out);
 

@@ -1,12 +1,25 @@
 #include "run/check/progress.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include <unistd.h>
 
 namespace tobrix::check {
 
-Progress::Progress(std::size_t total) : total_(total), enabled_(isatty(STDERR_FILENO) == 1) {}
+namespace {
+
+// A terminal that cannot move the cursor back would show every redraw.
+bool capable_terminal() {
+    const char* term = std::getenv("TERM");
+    return isatty(STDERR_FILENO) == 1 && !(term && std::string_view(term) == "dumb");
+}
+
+} // namespace
+
+Progress::Progress(std::size_t total, bool wanted)
+    : total_(total), enabled_(wanted && capable_terminal()) {}
 
 void Progress::update(std::size_t done) {
     if (!enabled_) return;

@@ -9,8 +9,8 @@ namespace tobrix::check {
 
 class Progress {
   public:
-    // Shows nothing unless standard error is a terminal.
-    explicit Progress(std::size_t total);
+    // Shows nothing unless `wanted` and standard error is a terminal that is not "dumb".
+    Progress(std::size_t total, bool wanted);
     ~Progress() { finish(); }
     // Redraws, at most ten times a second.
     void update(std::size_t done);

@@ -32,6 +32,8 @@ struct Totals {
     std::int64_t warnings = 0, allowed = 0, values_changed = 0;
     double seconds = 0;                          // the whole run, wall clock
     std::vector<std::size_t> unused_allow_lines; // allow-file lines that allowed nothing
+    // The cases that could not be checked: path and error line, in path order.
+    std::vector<std::pair<std::string, std::string>> failed_cases;
     std::int64_t errors() const { return unreadable + refused + crashed + timed_out; }
 };
 Totals totals_of(const std::vector<CaseReport>& reports, const FailOn& f, const AllowList& allow,

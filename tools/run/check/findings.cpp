@@ -1,0 +1,151 @@
+#include "run/check/findings.h"
+
+#include <cstdio>
+#include <map>
+
+#include "run/check/check_format.h"
+#include "run/number_text.h"
+#include "run/report_text.h"
+
+namespace tobrix::check {
+
+namespace {
+
+// Where a value of the case is. The result names values by block and pair, not by their place
+// in the file yet, so every finding points at the case file itself.
+SourceSpot spot_in(const std::string& path) {
+    return {path, 1, 1};
+}
+
+std::uint64_t fnv1a(std::string_view text, std::uint64_t hash) {
+    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    return hash;
+}
+
+// Fingerprints for the findings of one case, in order: alike findings are told apart by count.
+void set_fingerprints(std::vector<Finding>& findings) {
+    std::map<std::string, int> seen;
+    for (Finding& f : findings) {
+        std::string identity = f.at.file + '\0' + f.routine + '\0' + f.rule + '\0' + f.subject;
+        identity += '\0' + std::to_string(seen[identity]++);
+        f.fingerprint = fingerprint_of(identity);
+    }
+}
+
+std::string warning_summary(const engine::Warning& w, const engine::RoutineResult& rr) {
+    if (w.kind == engine::WarningKind::Negative) return "value below 0: " + run::number_text(w.value);
+    if (w.pair && *w.pair < rr.pairs.size()) {
+        const engine::Pair& p = rr.pairs[*w.pair];
+        return "the two directions differ: " + run::number_text(p.given[0]) + " and " +
+               run::number_text(p.given[1]);
+    }
+    return "the two directions differ";
+}
+
+} // namespace
+
+std::string fingerprint_of(std::string_view identity) {
+    char hex[33];
+    std::snprintf(hex, sizeof hex, "%016llx%016llx",
+                  static_cast<unsigned long long>(fnv1a(identity, 0xcbf29ce484222325ULL)),
+                  static_cast<unsigned long long>(fnv1a(identity, 0x84222325cbf29ce4ULL)));
+    return hex;
+}
+
+std::string spot_text(const SourceSpot& s) {
+    return s.file + ":" + std::to_string(s.line) + ":" + std::to_string(s.column);
+}
+
+std::string Finding::allow_entry() const {
+    return routine + " " + std::to_string(number) + " " + (pair.empty() ? "*" : pair);
+}
+
+std::string Finding::head() const {
+    return kind == Kind::Warning ? routine + " " + std::to_string(number) : routine + " changed";
+}
+
+std::string Finding::headline() const {
+    return head() + ": " + subject + ": " + summary;
+}
+
+std::vector<Finding> findings_of(const std::string& path, const engine::Result& result,
+                                 const AllowList& allow, const FailOn& fail_on) {
+    std::vector<Finding> out;
+    for (const engine::RoutineResult& rr : result.routines)
+        for (const engine::Warning& w : rr.warnings) {
+            if (!w.issued) continue;
+            Finding f;
+            f.routine = std::string(engine::short_name(w.routine));
+            f.number = w.number;
+            f.rule = "message-" + std::to_string(w.number);
+            f.subject = run::warning_subject(w);
+            f.pair = engine::sides_label(w.sides);
+            f.summary = warning_summary(w, rr);
+            f.lines = w.lines;
+            f.at = spot_in(path);
+            f.allowed_by = allow.allowing_line(w, path);
+            f.fails = fail_on.warnings && f.allowed_by == 0;
+            out.push_back(std::move(f));
+        }
+    if (!fail_on.changes) {
+        set_fingerprints(out);
+        return out;
+    }
+    for (const engine::RoutineResult& rr : result.routines)
+        for (const engine::Change& ch : rr.changes) {
+            // The store words the case's count of changed values counts.
+            if (ch.area != "KEL_PLEX") continue;
+            Finding f;
+            f.kind = Finding::Kind::Change;
+            f.routine = std::string(engine::short_name(rr.name));
+            f.rule = "changed-value";
+            if (ch.element) {
+                f.subject = engine::block_label(*ch.element) + " " +
+                            engine::sides_label(ch.element->sides);
+                if (ch.element->data_set)
+                    f.subject += ", data set " + std::to_string(*ch.element->data_set);
+                f.pair = engine::sides_label(ch.element->sides);
+            } else {
+                f.subject = ch.area + " " + ch.item;
+            }
+            f.summary = run::word_text(ch, false) + " -> " + run::word_text(ch, true);
+            if (ch.provenance)
+                f.summary += " (" + std::string(engine::provenance_label(*ch.provenance)) + ")";
+            f.at = spot_in(path);
+            f.fails = true;
+            out.push_back(std::move(f));
+        }
+    set_fingerprints(out);
+    return out;
+}
+
+const std::vector<Rule>& finding_rules() {
+    static const std::vector<Rule> rules = {
+        {"message-1", "negative-component-pair", "A component-pair value is below 0."},
+        {"message-2", "asymmetric-component-pair",
+         "The two directions of a component pair differ."},
+        {"message-3", "negative-molecule-electrolyte",
+         "A molecule-electrolyte pair value is below 0."},
+        {"message-4", "asymmetric-molecule-electrolyte",
+         "The two directions of a molecule-electrolyte pair differ."},
+        {"message-5", "negative-cation-pair",
+         "A value of two cations with a common anion is below 0."},
+        {"message-6", "asymmetric-cation-pair",
+         "The two directions of two cations with a common anion differ."},
+        {"message-7", "negative-anion-pair",
+         "A value of two anions with a common cation is below 0."},
+        {"message-8", "asymmetric-anion-pair",
+         "The two directions of two anions with a common cation differ."},
+        {"changed-value", "changed-value",
+         "A routine changed a value of the store (with --fail-on changes)."},
+    };
+    return rules;
+}
+
+const std::string& rule_name(const std::string& id) {
+    for (const Rule& r : finding_rules())
+        if (r.id == id) return r.name;
+    return id;
+}
+
+} // namespace tobrix::check

@@ -1,0 +1,65 @@
+// The findings of a case that ran, as every check format lists them: one per issued warning and,
+// when --fail-on changes, one per changed parameter value, each located in the case file and
+// saying whether the allow file allows it. The formats only draw these.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run/check/allow_list.h"
+#include "engine/result.h"
+#include "run/check/verdict.h"
+
+namespace tobrix::check {
+
+// Where in a case file a finding's value is, lines and columns from 1.
+struct SourceSpot {
+    std::string file;
+    std::int64_t line = 1, column = 1;
+};
+// "db/x.json:12:7".
+std::string spot_text(const SourceSpot& s);
+
+struct Finding {
+    enum class Kind { Warning, Change } kind = Kind::Warning;
+    std::string routine;   // "GM081"
+    std::int64_t number = 0; // message number (warnings)
+    std::string rule;      // "message-4", the same for every case; "changed-value" for a change
+    std::string subject;   // "GMELCN H2O / (NA+ CL-), data set 1"
+    std::string pair;      // "H2O / (NA+ CL-)": the pair as an allow line names it; may be empty
+    std::string summary;   // one line: "the two directions differ: 0.2 and 0.25"
+    std::vector<std::string> lines; // the warning's lines as printed (warnings)
+    SourceSpot at;
+    // 32 hex digits from the file, routine, rule and subject (and which of several alike it is):
+    // the same finding has the same one in every run, wherever its line moves.
+    std::string fingerprint;
+    std::size_t allowed_by = 0; // the allow line that allows it, 0 for none
+    bool fails = false;          // it fails the check under --fail-on
+
+    // "GM081 4", or "GM081 changed" for a change.
+    std::string head() const;
+    // "GM081 4 H2O / (NA+ CL-)": the allow line that would allow it (warnings only).
+    std::string allow_entry() const;
+    // "GM081 4: GMELCN H2O / (NA+ CL-), data set 1: the two directions differ: 0.2 and 0.25".
+    std::string headline() const;
+};
+
+// Warnings first, in the order the routines offered them, then the changes (only when `fail_on`
+// asks for them).
+std::vector<Finding> findings_of(const std::string& path, const engine::Result& result,
+                                 const AllowList& allow, const FailOn& fail_on);
+
+// 32 hex digits that stand for `identity`.
+std::string fingerprint_of(std::string_view identity);
+
+// The rules findings belong to, in a fixed order.
+struct Rule {
+    std::string id, name, description;
+};
+const std::vector<Rule>& finding_rules();
+// The name of the rule `id` ("asymmetric-molecule-electrolyte").
+const std::string& rule_name(const std::string& id);
+
+} // namespace tobrix::check
