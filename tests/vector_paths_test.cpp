@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <ostream>
 #include <random>
 #include <string>
@@ -128,6 +129,17 @@ std::vector<Words> after(const Routine& r, tobrix::test::Routine run, isa::Isa p
     return blocks;
 }
 
+// Calls f(n, s, mode, seed) for every size in ns, S = 1 and 2, mode words 0 and 100, and reps(n)
+// states each, every state with a seed of its own.
+template <class Reps, class F>
+void each_state(std::initializer_list<std::int64_t> ns, Reps&& reps, F&& f) {
+    std::uint64_t seed = 1;
+    for (std::int64_t n : ns)
+        for (std::int64_t s : {1, 2})
+            for (std::int64_t mode : {0, 100})
+                for (int rep = 0; rep < reps(n); ++rep, ++seed) f(n, s, mode, seed);
+}
+
 class VectorPaths : public ::testing::TestWithParam<Routine> {
   protected:
     void TearDown() override { isa::force(isa::cpu_has_avx2() ? isa::Isa::avx2 : isa::Isa::sse2); }
@@ -137,31 +149,25 @@ class VectorPaths : public ::testing::TestWithParam<Routine> {
 TEST_P(VectorPaths, SameWordsOnBothPathsAsTheReference) {
     if (!isa::cpu_has_avx2()) GTEST_SKIP() << "this CPU has no AVX2: only the SSE2 path runs";
     const Routine& r = GetParam();
-    std::uint64_t seed = 1;
-    for (std::int64_t n : {1, 2, 3, 4, 5, 7, 16, 17, 24, 25, 33}) {
-        for (std::int64_t s : {1, 2}) {
-            for (std::int64_t mode : {0, 100}) {
-                // GM18's blocks grow as N^3: one state each past the sizes that fit one tile.
-                const int reps = r.reference == &Implementation::gm18 && n > 17 ? 1 : 3;
-                for (int rep = 0; rep < reps; ++rep, ++seed) {
-                    const std::vector<Words> sse2 =
-                        after(r, r.run, isa::Isa::sse2, n, s, mode, seed);
-                    const std::vector<Words> avx2 =
-                        after(r, r.run, isa::Isa::avx2, n, s, mode, seed);
-                    const std::vector<Words> reference =
-                        after(r, kReference.*r.reference, isa::Isa::sse2, n, s, mode, seed);
-                    for (std::size_t b = 0; b < r.slots.size(); ++b) {
-                        ASSERT_EQ(sse2[b], avx2[b])
-                            << r.name << " slot " << r.slots[b] << " N = " << n << " S = " << s
-                            << " mode " << mode << " seed " << seed;
-                        ASSERT_EQ(sse2[b], reference[b])
-                            << r.name << " slot " << r.slots[b] << " N = " << n << " S = " << s
-                            << " mode " << mode << " seed " << seed;
-                    }
-                }
+    // GM18's blocks grow as N^3: one state each past the sizes that fit one tile.
+    const auto reps = [&](std::int64_t n) {
+        return r.reference == &Implementation::gm18 && n > 17 ? 1 : 3;
+    };
+    each_state(
+        {1, 2, 3, 4, 5, 7, 16, 17, 24, 25, 33}, reps,
+        [&](std::int64_t n, std::int64_t s, std::int64_t mode, std::uint64_t seed) {
+            const std::vector<Words> sse2 = after(r, r.run, isa::Isa::sse2, n, s, mode, seed);
+            const std::vector<Words> avx2 = after(r, r.run, isa::Isa::avx2, n, s, mode, seed);
+            const std::vector<Words> reference =
+                after(r, kReference.*r.reference, isa::Isa::sse2, n, s, mode, seed);
+            for (std::size_t b = 0; b < r.slots.size(); ++b) {
+                ASSERT_EQ(sse2[b], avx2[b]) << r.name << " slot " << r.slots[b] << " N = " << n
+                                            << " S = " << s << " mode " << mode << " seed " << seed;
+                ASSERT_EQ(sse2[b], reference[b])
+                    << r.name << " slot " << r.slots[b] << " N = " << n << " S = " << s << " mode "
+                    << mode << " seed " << seed;
             }
-        }
-    }
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, VectorPaths, ::testing::ValuesIn(kRoutines),
@@ -260,31 +266,23 @@ class PairVectorPaths : public ::testing::TestWithParam<PairRoutine> {
 TEST_P(PairVectorPaths, SameWordsAndWarningsOnBothPathsAsTheReference) {
     if (!isa::cpu_has_avx2()) GTEST_SKIP() << "this CPU has no AVX2: only the SSE2 path runs";
     const PairRoutine& r = GetParam();
-    std::uint64_t seed = 1;
-    for (std::int64_t n : {1, 3, 5, 6, 8, 9, 12, 17, 30}) {
-        for (std::int64_t s : {1, 2}) {
-            for (std::int64_t mode : {0, 100}) {
-                for (int rep = 0; rep < 4; ++rep, ++seed) {
-                    const PairOutcome sse2 =
-                        pairs_after(r, r.run, isa::Isa::sse2, n, s, mode, seed);
-                    const PairOutcome avx2 =
-                        pairs_after(r, r.run, isa::Isa::avx2, n, s, mode, seed);
-                    const PairOutcome reference =
-                        pairs_after(r, kReference.*r.reference, isa::Isa::sse2, n, s, mode, seed);
-                    for (std::size_t b = 0; b < 2; ++b) {
-                        ASSERT_EQ(sse2.blocks[b], avx2.blocks[b])
-                            << r.name << " block " << b << " N = " << n << " S = " << s << " seed "
-                            << seed;
-                        ASSERT_EQ(sse2.blocks[b], reference.blocks[b])
-                            << r.name << " block " << b << " N = " << n << " S = " << s << " seed "
-                            << seed;
-                    }
-                    ASSERT_EQ(sse2, avx2) << r.name << " N = " << n << " seed " << seed;
-                    ASSERT_EQ(sse2, reference) << r.name << " N = " << n << " seed " << seed;
-                }
+    each_state(
+        {1, 3, 5, 6, 8, 9, 12, 17, 30}, [](std::int64_t) { return 4; },
+        [&](std::int64_t n, std::int64_t s, std::int64_t mode, std::uint64_t seed) {
+            const PairOutcome sse2 = pairs_after(r, r.run, isa::Isa::sse2, n, s, mode, seed);
+            const PairOutcome avx2 = pairs_after(r, r.run, isa::Isa::avx2, n, s, mode, seed);
+            const PairOutcome reference =
+                pairs_after(r, kReference.*r.reference, isa::Isa::sse2, n, s, mode, seed);
+            for (std::size_t b = 0; b < 2; ++b) {
+                ASSERT_EQ(sse2.blocks[b], avx2.blocks[b])
+                    << r.name << " block " << b << " N = " << n << " S = " << s << " seed " << seed;
+                ASSERT_EQ(sse2.blocks[b], reference.blocks[b])
+                    << r.name << " block " << b << " N = " << n << " S = " << s << " seed " << seed;
             }
-        }
-    }
+            // The size cells and every printed warning, in order.
+            ASSERT_EQ(sse2, avx2) << r.name << " N = " << n << " seed " << seed;
+            ASSERT_EQ(sse2, reference) << r.name << " N = " << n << " seed " << seed;
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, PairVectorPaths, ::testing::ValuesIn(kPairRoutines),

@@ -32,6 +32,18 @@ inline bool given(host::Word w) noexcept {
     return !host::is_zero(w);
 }
 
+// v to the six positions of a triple.
+[[gnu::always_inline]] inline void store_six(host::Word* b, std::int64_t e1, std::int64_t e2,
+                                             std::int64_t e3, std::int64_t e4, std::int64_t e5,
+                                             std::int64_t e6, host::Word v) noexcept {
+    b[e1] = v;
+    b[e2] = v;
+    b[e3] = v;
+    b[e4] = v;
+    b[e5] = v;
+    b[e6] = v;
+}
+
 // One triple i < j < k of one block, at its six positions in the order of the rule: unless all
 // six are given or none is, the first given one goes to all six.
 inline void complete_triple(host::Word* b, std::int64_t e1, std::int64_t e2, std::int64_t e3,
@@ -46,12 +58,7 @@ inline void complete_triple(host::Word* b, std::int64_t e1, std::int64_t e2, std
     first = g3 ? v3 : first;
     first = g2 ? v2 : first;
     first = g1 ? v1 : first;
-    b[e1] = first;
-    b[e2] = first;
-    b[e3] = first;
-    b[e4] = first;
-    b[e5] = first;
-    b[e6] = first;
+    store_six(b, e1, e2, e3, e4, e5, e6, first);
 }
 
 // A triple with two equal indices has three distinct positions, each met twice in the order of
@@ -263,12 +270,7 @@ template <int P>
                                    : P == 3 ? e4
                                    : P == 4 ? e5
                                             : e6];
-            b[e1] = v;
-            b[e2] = v;
-            b[e3] = v;
-            b[e4] = v;
-            b[e5] = v;
-            b[e6] = v;
+            store_six(b, e1, e2, e3, e4, e5, e6, v);
         }
     }
 }
