@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -42,7 +41,6 @@ struct State {
     std::vector<GateCall> gate_calls;
     GatePolicy gate;
     std::vector<Printed> printed;
-    bool echo = false;
     bool recording = true;
     std::vector<Gm05Call> gm05_calls;
     std::function<void(const Gm05Call&)> gm05_hook;
@@ -309,12 +307,6 @@ void set_gate(GatePolicy policy) {
 void set_gate_answer(Word answer) {
     set_gate([answer](const GateCall&) { return answer; });
 }
-void set_gate_numbers(std::initializer_list<Word> numbers) {
-    std::vector<Word> yes(numbers);
-    set_gate([yes](const GateCall& c) -> Word {
-        return std::find(yes.begin(), yes.end(), c.number) != yes.end() ? 1 : 0;
-    });
-}
 void set_gate_changes(std::vector<HostChange> changes, GatePolicy answer) {
     set_gate([changes = std::move(changes), answer = std::move(answer),
               calls = std::size_t{0}](const GateCall& c) mutable -> Word {
@@ -356,9 +348,6 @@ void set_recording(bool on) {
     state().recording = on;
 }
 
-void set_echo(bool on) {
-    state().echo = on;
-}
 std::string message_buffer() {
     return std::string(KEL_ERROUT, sizeof KEL_ERROUT);
 }
@@ -461,17 +450,11 @@ extern "C" std::int64_t KEL_IRRCHK(const std::int64_t ident[2], const std::int64
 }
 
 extern "C" void KEL_ERRPRT(const std::int64_t* nlines) {
-    if (!state().recording && !state().echo) return;
+    if (!state().recording) return;
     Printed p{*nlines, {}};
     const std::int64_t n = std::clamp<std::int64_t>(*nlines, 0, 10);
-    for (std::int64_t line = 0; line < n; ++line) {
-        p.lines.emplace_back(KEL_ERROUT + 80 * line, 80);
-        if (state().echo) {
-            const std::string& l = p.lines.back();
-            std::printf("%s\n", l.substr(0, l.find_last_not_of(' ') + 1).c_str());
-        }
-    }
-    if (state().recording) state().printed.push_back(std::move(p));
+    for (std::int64_t line = 0; line < n; ++line) p.lines.emplace_back(KEL_ERROUT + 80 * line, 80);
+    state().printed.push_back(std::move(p));
 }
 
 extern "C" void QANDU_GM05BB(const std::int64_t* mode, const std::int64_t* n, const double* charge,

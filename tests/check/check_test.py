@@ -118,7 +118,7 @@ class Formats(unittest.TestCase):
         self.assertEqual(failure.get("message"), "GM081 1 GMELCM H2O / NA+, data set 1; "
                          "GM081 2 GMELCM H2O / NA+, data set 1")
         self.assertIn('"H2O     "-"NA+     "= -0.100\n', failure.text)
-        self.assertIn(WARNED[1] + ":1:1: GM081 2: GMELCM H2O / NA+, data set 1: the two "
+        self.assertIn(WARNED[1] + ":12:20: GM081 2: GMELCM H2O / NA+, data set 1: the two "
                       "directions differ: -0.1 and 0.45:\n", failure.text)
 
     def test_csv_warning_rows(self):

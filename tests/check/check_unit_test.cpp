@@ -4,7 +4,7 @@
 #include "engine/errors.h"
 #include "run/check/allow_list.h"
 #include "run/check/csv_field.h"
-#include "run/check/xml_text.h"
+#include "run/markup_text.h"
 
 namespace {
 
@@ -40,30 +40,36 @@ TEST(CsvField, QuotesOnlyWhatNeedsIt) {
     for (const auto& t : table) EXPECT_EQ(check::csv_field(t.in), t.out) << t.in;
 }
 
-TEST(XmlText, EscapesMarkupAndReplacesWhatXmlCannotHold) {
+TEST(MarkupText, EscapesMarkupAndReplacesWhatXmlCannotHold) {
     const struct {
-        std::string in, text, attribute;
+        std::string in, text, attribute, html;
     } table[] = {
         {"a & <b> \"c\" 'd'", "a &amp; &lt;b&gt; &quot;c&quot; &apos;d&apos;",
-         "a &amp; &lt;b&gt; &quot;c&quot; &apos;d&apos;"},
-        {"l1\nl2\tx\r", "l1\nl2\tx&#13;", "l1&#10;l2&#9;x&#13;"},
+         "a &amp; &lt;b&gt; &quot;c&quot; &apos;d&apos;",
+         "a &amp; &lt;b&gt; &quot;c&quot; &#39;d&#39;"},
+        {"l1\nl2\tx\r", "l1\nl2\tx&#13;", "l1&#10;l2&#9;x&#13;", "l1\nl2\tx&#13;"},
         {std::string("nul\0bell\a", 9),
+         "nul\xEF\xBF\xBD"
+         "bell\xEF\xBF\xBD",
          "nul\xEF\xBF\xBD"
          "bell\xEF\xBF\xBD",
          "nul\xEF\xBF\xBD"
          "bell\xEF\xBF\xBD"},
         {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x92\xA7", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x92\xA7",
-         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x92\xA7"},
+         "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x92\xA7", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x92\xA7"},
         // A stray continuation byte, a truncated sequence, an overlong form, a surrogate.
         {"\x80|\xC3|\xC0\xAF|\xED\xA0\x80",
+         "\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD|"
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
          "\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD|"
          "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD",
          "\xEF\xBF\xBD|\xEF\xBF\xBD|\xEF\xBF\xBD\xEF\xBF\xBD|"
          "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
     };
     for (const auto& t : table) {
-        EXPECT_EQ(check::xml_text(t.in), t.text) << t.in;
-        EXPECT_EQ(check::xml_attribute(t.in), t.attribute) << t.in;
+        EXPECT_EQ(tobrix::run::xml_text(t.in), t.text) << t.in;
+        EXPECT_EQ(tobrix::run::xml_attribute(t.in), t.attribute) << t.in;
+        EXPECT_EQ(tobrix::run::html_text(t.in), t.html) << t.in;
     }
 }
 

@@ -2,6 +2,7 @@
 
 import json
 import os
+import re
 import subprocess
 from pathlib import Path
 
@@ -39,12 +40,23 @@ def in_source_dir(monkeypatch):
 
 
 def document(result, drop=("source",)):
-    doc = json.loads(result.to_json())
+    doc = without_locations(json.loads(result.to_json()))
     for key in drop:
         doc.pop(key)
     return doc
 
 
+def without_locations(doc):
+    """A result document less the places in the case file: a case the module reads again from
+    Python values (a dict, changed fields, a gate) has no file to point into."""
+    def strip(v):
+        if isinstance(v, dict):
+            out = {k: strip(x) for k, x in v.items() if k not in ("line", "column")}
+            if isinstance(out.get("message"), str):
+                out["message"] = re.sub(r" \(at \d+:\d+\)", "", out["message"])
+            return out
+        return [strip(x) for x in v] if isinstance(v, list) else v
+    return strip(json.loads(doc) if isinstance(doc, str) else doc)
 
 def components(*pairs):
     """The components list of a case file from (ID, charge) pairs."""

@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import tobrix
-from conftest import HERE, SOURCE_DIR, components, document
+from conftest import HERE, SOURCE_DIR, components, document, without_locations
 
 FIXTURE = HERE / "cases/water_salts_two_sets.json"
 
@@ -50,10 +50,13 @@ def test_dict_and_json_text_read_as_the_file(path, library):
     text = path.read_text()
     want = tobrix.Case.from_file(path).run(library=library).to_json()
     assert tobrix.Case.from_json(text, str(path)).run(library=library).to_json() == want
-    assert tobrix.Case.from_dict(json.loads(text), str(path)).run(library=library).to_json() == want
+    # A dict has no lines to point to: the rest is the same.
+    want = without_locations(want)
+    doc = tobrix.Case.from_dict(json.loads(text), str(path)).run(library=library).to_json()
+    assert without_locations(doc) == want
     # A case gives back the dict it was read from, and that dict reads as the same case.
     again = tobrix.Case.from_dict(tobrix.Case.from_file(path).to_dict(), str(path))
-    assert again.run(library=library).to_json() == want
+    assert without_locations(again.run(library=library).to_json()) == want
 
 
 def test_python_values_take_the_case_files_forms(library):

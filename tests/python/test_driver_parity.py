@@ -7,7 +7,7 @@ import os
 import pytest
 
 import tobrix
-from conftest import HERE, SOURCE_DIR
+from conftest import HERE, SOURCE_DIR, without_locations
 
 CASES = sorted(
     str(p.relative_to(SOURCE_DIR))
@@ -37,7 +37,8 @@ def test_gate_override_is_the_drivers(gate, driver, library, in_source_dir):
     code, out, err = driver("--json", "--gate", option, path)
     assert code == 0, err
     run = tobrix.Case.from_file(path).run(gate=gate if gate != "2" else [2], library=library)
-    assert run.to_json() == out
+    # The module reads the case again with the gate among its values, from no file.
+    assert without_locations(run.to_json()) == without_locations(out)
 
 
 @pytest.mark.parametrize("name,line", refusals())

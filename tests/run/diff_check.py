@@ -59,6 +59,10 @@ def no_negative(c):
     entry(c, "GMELCN", ["H2O", ["K+", "CL-"]])["value"] = 0.05
 
 
+def sourced(c):
+    entry(c, "GMELCM", ["MEOH", "H2O"])["source"] = "Smith 1998"
+
+
 def two_sets(c):
     c["data_sets"] = 2
 
@@ -110,6 +114,11 @@ table = [
         ("values", "value", "VAQ003_DEFAULTS", [["LI+"]], None, 0.7),
         ("TOBRIX_GM081", "pair", "GMELCN", [["H2O"], ["LI+", "CL-"]], None,
          "0.3 (taken from H2O / (LI+ CL-))"),
+    ]),
+    # The same values from another source.
+    ("source changed", sourced, [], 1, [
+        ("TOBRIX_GM081", "pair", "GMELCM", H2O_MEOH, "0.45 (taken from MEOH / H2O)",
+         "0.45 (taken from MEOH / H2O; source: Smith 1998)"),
     ]),
     ("a setting changed", two_sets, [], 1, None),
 ]

@@ -6,6 +6,8 @@
 #include <map>
 
 #include "engine/json_input.h"
+#include "engine/located_json.h"
+#include "engine/suggest.h"
 
 namespace tobrix::engine {
 
@@ -42,15 +44,16 @@ std::int64_t rank(const std::vector<std::int64_t>& kind, std::int64_t x) {
 class Reader {
   public:
     Reader(std::string_view key, const BlockInfo& b, const Counts& counts, const Names& names,
-           const std::vector<double>& charges, double marker, std::vector<double>& words)
+           const std::vector<double>& charges, double marker, std::vector<double>& words,
+           TypedSink typed)
         : key_(key), b_(b), c_(counts), n_(names), charges_(charges), marker_(marker),
-          words_(words), view_(find_view(key)), k_(view_ ? 1 : traits(b.shape).words),
-          per_set_(set_words(b, counts)) {}
+          words_(words), typed_(typed), view_(find_view(key)),
+          k_(view_ ? 1 : traits(b.shape).words), per_set_(set_words(b, counts)) {}
 
     void flat(const json& j, const std::string& path) {
         array_of(j, path, static_cast<std::int64_t>(words_.size()), "word", "words");
         for (std::size_t e = 0; e < words_.size(); ++e)
-            set(static_cast<std::int64_t>(e), j[e], at(path, e));
+            set(static_cast<std::int64_t>(e), j[e], at(path, e), Place::Placed);
     }
 
     void run(const json& j, const std::string& path) {
@@ -77,17 +80,34 @@ class Reader {
         return j.get<double>();
     }
 
-    void set(std::int64_t e, const json& j, const std::string& path) {
-        words_[static_cast<std::size_t>(e)] = value(j, path, start_value(b_, e, marker_));
+    // Whether the user chose to type a word. Some forms have a place for it whether the user
+    // means to give it or not: the slot form, a matrix, "values" (one per data set) and a record
+    // as an array. There the starting value says "not given", and a record's words that no
+    // routine reads are only the rest of the record.
+    enum class Place { Chosen, Placed, InRecord };
+
+    void set(std::int64_t e, const json& j, const std::string& path, Place place = Place::Chosen) {
+        const auto k = static_cast<std::size_t>(e);
+        const double start = start_value(b_, e, marker_);
+        words_[k] = value(j, path, start);
+        if (!typed_.words) return;
+        if (source_) typed_.words->sources[e] = *source_;
+        // "default" leaves the word as if the case had not given it.
+        const bool typed = !(j.is_string() && j.get_ref<const std::string&>() == "default") &&
+                           (place == Place::Chosen || !same(words_[k], start)) &&
+                           (place != Place::InRecord || word_is_read(b_, e, c_, charges_));
+        typed_.words->typed[k] = typed;
+        if (typed_.doc) typed_.words->where[k] = typed ? typed_.doc->where(j) : SourceLocation{};
     }
 
     // The content of one element whose first word is element e: a value, or a record.
-    void content(const json& j, const std::string& path, std::int64_t e) {
-        if (view_) return set(e + view_->field - 1, j, path);
-        if (k_ == 1) return set(e, j, path);
+    void content(const json& j, const std::string& path, std::int64_t e,
+                 Place place = Place::Chosen) {
+        if (view_) return set(e + view_->field - 1, j, path, place);
+        if (k_ == 1) return set(e, j, path, place);
         if (j.is_array()) {
             array_of(j, path, k_, noun().substr(0, noun().size() - 1), noun());
-            for (std::int64_t w = 0; w < k_; ++w) set(e + w, j[w], at(path, w));
+            for (std::int64_t w = 0; w < k_; ++w) set(e + w, j[w], at(path, w), Place::InRecord);
             return;
         }
         if (!j.is_object()) fail(path, "expected " + record_text());
@@ -114,7 +134,7 @@ class Reader {
         const std::string s = id->get<std::string>();
         for (std::size_t x = 0; x < n_.ids.size(); ++x)
             if (n_.ids[x] == s) return static_cast<std::int64_t>(x);
-        fail(path, in_quotes(s) + " is not a component");
+        fail(path, in_quotes(s) + " is not a component" + did_you_mean(s, n_.ids));
     }
 
     // {"H2O": v, ...} for every data set, or one such object per data set.
@@ -153,7 +173,7 @@ class Reader {
             array_of(j[i], rp, n, "value", "values", " (one per component)");
             for (std::int64_t col = 0; col < n; ++col)
                 content(j[i][col], at(rp, col),
-                        set * per_set_ + element_position(b_, c_, {i, col}));
+                        set * per_set_ + element_position(b_, c_, {i, col}), Place::Placed);
         }
     }
 
@@ -223,7 +243,8 @@ class Reader {
     }
 
     void entries(const json& j, const std::string& path, const char* selector) {
-        const std::string_view fields[] = {selector, "value", "values"};
+        // "source": where the entry's values came from, text for the reader of the case.
+        const std::string_view fields[] = {selector, "value", "values", "source"};
         array(j, path);
         const bool triple = traits(b_.shape).keyed == Keyed::Triple;
         std::map<std::int64_t, std::string> seen;
@@ -232,8 +253,11 @@ class Reader {
             object(j[i], ep);
             for (const auto& [key, v] : j[i].items())
                 if (std::find(std::begin(fields), std::end(fields), key) == std::end(fields))
-                    fail(field(ep, key),
-                         "unknown field (known: " + std::string(selector) + ", value, values)");
+                    fail(field(ep, key), "unknown field (known: " + std::string(selector) +
+                                             ", value, values, source)");
+            std::string source;
+            if (j[i].contains("source")) source = text(j[i]["source"], field(ep, "source"));
+            source_ = source.empty() ? nullptr : &source;
             const std::string sp = field(ep, selector);
             if (!j[i].contains(selector)) fail(sp, "missing");
             const std::int64_t e = entry_element(j[i][selector], sp, triple);
@@ -250,8 +274,9 @@ class Reader {
                 const std::string vp = field(ep, "values");
                 array_of(j[i]["values"], vp, c_.s, "value", "values", " (one per data set)");
                 for (std::int64_t s = 0; s < c_.s; ++s)
-                    content(j[i]["values"][s], at(vp, s), s * per_set_ + e);
+                    content(j[i]["values"][s], at(vp, s), s * per_set_ + e, Place::Placed);
             }
+            source_ = nullptr;
         }
     }
 
@@ -262,8 +287,10 @@ class Reader {
     const std::vector<double>& charges_;
     double marker_;
     std::vector<double>& words_;
+    TypedSink typed_;
     const BlockView* view_; // the case gives one field of the block
     std::int64_t k_, per_set_;
+    const std::string* source_ = nullptr; // the source of the entry being read, if it has one
 };
 
 class Writer {
@@ -383,17 +410,17 @@ bool takes_matrices(std::string_view key) {
 
 void read_named_block(std::string_view key, const json& j, const std::string& path,
                       const Counts& counts, const Names& names, const std::vector<double>& charges,
-                      double marker, std::vector<double>& words) {
+                      double marker, std::vector<double>& words, TypedSink typed) {
     const BlockInfo& b = *find_block(*named_block_slot(key));
-    Reader(key, b, counts, names, charges, marker, words).run(j, path);
+    Reader(key, b, counts, names, charges, marker, words, typed).run(j, path);
 }
 
 void read_flat_block(const BlockInfo& b, const json& j, const std::string& path, double marker,
-                     std::vector<double>& words) {
+                     std::vector<double>& words, TypedSink typed) {
     static const Counts none;
     static const Names nobody;
     static const std::vector<double> no_charges;
-    Reader(std::to_string(b.slot), b, none, nobody, no_charges, marker, words).flat(j, path);
+    Reader(std::to_string(b.slot), b, none, nobody, no_charges, marker, words, typed).flat(j, path);
 }
 
 ojson write_named_block(const BlockInfo& b, std::span<const double> words, const Counts& counts,

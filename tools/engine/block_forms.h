@@ -27,6 +27,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/blocks.h"
+#include "engine/case_model.h"
+
+namespace tobrix::engine::input {
+class LocatedJson;
+}
 
 namespace tobrix::engine {
 
@@ -41,15 +46,23 @@ std::optional<std::int64_t> named_block_slot(std::string_view key);
 // and NRTL(3)).
 bool takes_matrices(std::string_view key);
 
+// Where the words a block reader sets were typed: `doc` is the document `j` lies in (nullptr: the
+// locations are not wanted), `words` is sized like the block.
+struct TypedSink {
+    const input::LocatedJson* doc = nullptr;
+    TypedWords* words = nullptr;
+};
+
 // Reads the named form `j` (at JSON path `path`) of the block under `key` into `words`, which
-// hold the block's starting values. Throws the reader's refusal (see json_input.h).
+// hold the block's starting values, and files which words it typed in `typed`. Throws the
+// reader's refusal (see json_input.h).
 void read_named_block(std::string_view key, const nlohmann::json& j, const std::string& path,
                       const Counts& counts, const Names& names, const std::vector<double>& charges,
-                      double marker, std::vector<double>& words);
+                      double marker, std::vector<double>& words, TypedSink typed = {});
 
 // Reads the slot form `j` of block `b`: every word in store order.
 void read_flat_block(const BlockInfo& b, const nlohmann::json& j, const std::string& path,
-                     double marker, std::vector<double>& words);
+                     double marker, std::vector<double>& words, TypedSink typed = {});
 
 // The named form of a block's words, to go under its name. Entries whose words all hold the
 // block's starting values are left out.

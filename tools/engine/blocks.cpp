@@ -1,5 +1,6 @@
 #include "engine/blocks.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -99,6 +100,27 @@ std::int64_t block_words(const BlockInfo& b, const Counts& c) {
 
 std::int64_t set_words(const BlockInfo& b, const Counts& c) {
     return static_cast<std::int64_t>(words_per_set(b.shape, c));
+}
+
+bool word_is_read(const BlockInfo& b, std::int64_t e, const Counts& c,
+                  const std::vector<double>& charges) {
+    if (b.reach == Reach::All || c.n <= 0) return true;
+    const ShapeTraits& t = traits(b.shape);
+    const std::int64_t within = e % std::max<std::int64_t>(set_words(b, c), 1);
+    const std::int64_t element = within / t.words, part = within % t.words;
+    switch (b.reach) {
+    case Reach::OffDiagonal:
+        return element % c.n != element / c.n;
+    case Reach::PairedOffDiagonal:
+        return part == t.paired_word && element % c.n != element / c.n;
+    case Reach::FirstWord:
+        return part == 0;
+    case Reach::FirstOfMolecules:
+        return part == 0 && charges[static_cast<std::size_t>(element)] == 0;
+    case Reach::All:
+        break;
+    }
+    return true;
 }
 
 void classify(const std::vector<std::string>& ids, const std::vector<double>& charges,

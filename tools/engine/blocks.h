@@ -46,6 +46,10 @@ struct Names {
 void classify(const std::vector<std::string>& ids, const std::vector<double>& charges,
               Counts& counts, Names& names);
 
+// Whether the routines that use block `b` read its word e (see Reach); `charges` per component.
+bool word_is_read(const BlockInfo& b, std::int64_t e, const Counts& c,
+                  const std::vector<double>& charges);
+
 // nullopt when the element cannot be named (it lies past the layout for N and S).
 std::optional<Described> describe(const BlockInfo& b, std::int64_t e, const Counts& c,
                                   const Names& names);

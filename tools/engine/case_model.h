@@ -11,6 +11,7 @@
 
 #include "engine/blocks.h"
 #include "engine/catalogue.h"
+#include "engine/source_location.h"
 
 namespace tobrix::engine {
 
@@ -37,11 +38,26 @@ struct GatePolicy {
 struct CaseComponent {
     std::string id;
     double charge;
+    SourceLocation where{}, charge_at{}; // the component's entry and its charge in the case file
+};
+
+// Which words of a block the case typed, and where: a word the case left out, or gave as
+// "default", is not typed.
+struct TypedWords {
+    std::vector<bool> typed;           // one per word of the block
+    std::vector<SourceLocation> where; // one per word; empty for text that no user wrote
+    bool flat = false;                 // given in the slot form, every word in store order
+    std::map<std::int64_t, std::string> sources; // word -> "source" of the entry that gave it
+    bool at(std::int64_t e) const { return typed[static_cast<std::size_t>(e)]; }
+    SourceLocation location(std::int64_t e) const {
+        return where.empty() ? SourceLocation{} : where[static_cast<std::size_t>(e)];
+    }
 };
 
 struct Case {
-    std::string source; // where the case came from: a file name, "-", "built-in example (...)"
-    std::string title;  // may be empty
+    std::string source;      // where the case came from: a file name, "-", "built-in example (...)"
+    std::string title;       // may be empty
+    std::string description; // may be empty
     std::vector<CaseComponent> components;
     Counts counts;
     Names names;
@@ -53,6 +69,7 @@ struct Case {
     char delimiter = '"';
     GatePolicy gate;
     std::map<std::int64_t, std::vector<double>> blocks; // every block laid out, by slot
+    std::map<std::int64_t, TypedWords> typed;           // every block the case gives, by slot
     std::vector<const RoutineInfo*> routines;
 };
 

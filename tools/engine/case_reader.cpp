@@ -13,6 +13,7 @@
 #include "engine/block_forms.h"
 #include "engine/json_input.h"
 #include "engine/located_json.h"
+#include "engine/suggest.h"
 #include "tobrix_emu/emulator.h"
 
 namespace tobrix::engine {
@@ -37,7 +38,8 @@ class Parser {
         known_fields(root, "$", kCaseFields);
         if (root.contains("$schema")) text(root["$schema"], "$.$schema");
         if (root.contains("title")) c_.title = text(root["title"], "$.title");
-        if (root.contains("description")) text(root["description"], "$.description");
+        if (root.contains("description"))
+            c_.description = text(root["description"], "$.description");
         components(root);
         c_.counts.s = 1;
         if (root.contains("data_sets")) {
@@ -98,7 +100,7 @@ class Parser {
                 fail(field(path, "id"), "duplicate component ID " + in_quotes(id) + " (also at " +
                                             at("$.components", seen->second) + ")");
             const double charge = number(list[x]["charge"], field(path, "charge"));
-            c_.components.push_back({id, charge});
+            c_.components.push_back({id, charge, where(list[x]), where(list[x]["charge"])});
             ids.push_back(id);
             charges_.push_back(charge);
         }
@@ -106,9 +108,12 @@ class Parser {
     }
 
     std::int64_t component(const std::string& id, const std::string& path) const {
-        for (std::size_t x = 0; x < c_.components.size(); ++x)
+        std::vector<std::string> ids;
+        for (std::size_t x = 0; x < c_.components.size(); ++x) {
             if (c_.components[x].id == id) return static_cast<std::int64_t>(x);
-        fail(path, in_quotes(id) + " is not a component");
+            ids.push_back(c_.components[x].id);
+        }
+        fail(path, in_quotes(id) + " is not a component" + did_you_mean(id, ids));
     }
 
     void switches(const json& j) {
@@ -155,9 +160,13 @@ class Parser {
                      "TOBRIX_STORE2 is not a model routine; the electrolyte routines call it");
             if (!r) {
                 std::string list;
-                for (const RoutineInfo& k : routine_catalogue())
-                    list += (list.empty() ? "" : ", ") + std::string(short_name(k.name));
-                fail(path, "unknown routine " + in_quotes(name) + " (known: " + list + ")");
+                std::vector<std::string> names;
+                for (const RoutineInfo& k : routine_catalogue()) {
+                    names.emplace_back(short_name(k.name));
+                    list += (list.empty() ? "" : ", ") + names.back();
+                }
+                fail(path, "unknown routine " + in_quotes(name) + did_you_mean(name, names) +
+                               " (known: " + list + ")");
             }
             c_.routines.push_back(r);
         }
@@ -170,6 +179,13 @@ class Parser {
         for (std::int64_t slot : slots)
             list += (list.empty() ? "" : ", ") + block_name(*find_block(slot));
         return list;
+    }
+
+    // The name of every block a case may give.
+    static std::vector<std::string> all_block_names() {
+        std::vector<std::string> names;
+        for (const BlockInfo& b : block_catalogue()) names.push_back(block_name(b));
+        return names;
     }
 
     // Every block the case's routines read or write.
@@ -193,7 +209,8 @@ class Parser {
             } else {
                 const auto r = std::from_chars(key.data(), key.data() + key.size(), slot);
                 if (r.ec != std::errc{} || r.ptr != key.data() + key.size())
-                    fail(path, "unknown block (the routines named use " + used_block_names() +
+                    fail(path, "unknown block" + did_you_mean(key, all_block_names()) +
+                                   " (the routines named use " + used_block_names() +
                                    "; a slot number gives a block's flat form)");
                 const HostBlock* host = find_host_block(slot);
                 if (!find_block(slot))
@@ -250,22 +267,31 @@ class Parser {
         for (const auto& [slot, key] : given) {
             const std::string path = field("$.blocks", key);
             std::vector<double>& words = c_.blocks[slot];
+            TypedWords& typed = c_.typed[slot];
+            typed.typed.assign(words.size(), false);
+            if (doc_) typed.where.assign(words.size(), SourceLocation{});
+            typed.flat = !named_block_slot(key);
+            const TypedSink sink{doc_, &typed};
             if (named_block_slot(key))
-                read_named_block(key, j[key], path, c_.counts, c_.names, charges_, c_.marker,
-                                 words);
+                read_named_block(key, j[key], path, c_.counts, c_.names, charges_, c_.marker, words,
+                                 sink);
             else
-                read_flat_block(*find_block(slot), j[key], path, c_.marker, words);
+                read_flat_block(*find_block(slot), j[key], path, c_.marker, words, sink);
         }
     }
 
   public:
-    explicit Parser(const ReadOptions& options)
-        : limit_(options.store_limit > 0 ? options.store_limit : store_limit()) {}
+    // `doc` gives the locations of the values; nullptr leaves them unknown.
+    Parser(const ReadOptions& options, const LocatedJson* doc)
+        : limit_(options.store_limit > 0 ? options.store_limit : store_limit()), doc_(doc) {}
 
   private:
+    SourceLocation where(const json& j) const { return doc_ ? doc_->where(j) : SourceLocation{}; }
+
     Case c_;
     std::vector<double> charges_;
     __int128 limit_;
+    const LocatedJson* doc_;
 };
 
 } // namespace
@@ -274,7 +300,7 @@ Case read_case(std::string_view text, const std::string& source, const ReadOptio
     std::optional<LocatedJson> doc;
     try {
         doc.emplace(text);
-        Case c = Parser{options}.run(doc->root());
+        Case c = Parser{options, options.locate ? &*doc : nullptr}.run(doc->root());
         c.source = source;
         return c;
     } catch (const Refusal& r) {

@@ -87,6 +87,15 @@ enum class Missing {
 // Where a value came from when it is none of the values the routine found.
 enum class Fill { Default, PerComponent, Estimate };
 
+// Which words of a block its routines read; a value typed anywhere else changes nothing.
+enum class Reach {
+    All,
+    OffDiagonal,       // pairs of two different components
+    PairedOffDiagonal, // the paired word (ShapeTraits::paired_word) of two different components
+    FirstWord,         // the first word of each component's record
+    FirstOfMolecules,  // the first word of each molecule's record (charge exactly 0)
+};
+
 struct BlockInfo {
     std::int64_t slot;
     const char* name; // the name users see and cases use
@@ -95,6 +104,7 @@ struct BlockInfo {
     Missing missing;
     Fill fill;
     double value; // the parameter's default, where it has one
+    Reach reach = Reach::All;
 };
 
 // Every block a case may give, in slot order.
@@ -155,6 +165,14 @@ struct Substitution {
     double value;
 };
 
+// A value a routine estimates, for a pair given on neither side, from per-component inputs:
+// when one of them is missing it makes no estimate.
+struct PairEstimate {
+    std::int64_t slot;
+    int coefficient;                    // from 1
+    std::array<std::int64_t, 2> inputs; // per-component blocks, read for both components
+};
+
 struct RoutineInfo {
     std::string_view name; // the exported symbol
     std::string_view what; // one line for --help and the documents
@@ -164,6 +182,9 @@ struct RoutineInfo {
     std::span<const std::int64_t> writes;
     std::span<const WarningSite> warnings; // by message number; empty: it issues none
     const Substitution* substitution = nullptr;
+    // Which direction of a pair given on both sides it keeps, in the engineer's terms.
+    std::string_view pair_rule = {};
+    const PairEstimate* estimate = nullptr;
 };
 
 std::span<const RoutineInfo> routine_catalogue();

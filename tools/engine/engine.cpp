@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "engine/findings.h"
 #include "engine/host_layout.h"
 #include "engine/warning_items.h"
 #include "tobrix_emu/emulator.h"
@@ -183,7 +184,9 @@ void collect_pairs(const BlockInfo& b, const Context& ctx, std::int64_t offset,
                {value_of(x0, c.marker), value_of(y0, c.marker)},
                {value_of(x1, c.marker), value_of(y1, c.marker)},
                value_of(x1, c.marker),
-               why};
+               why,
+               {},
+               Typing::Neither};
         out.push_back(std::move(p));
         first_given.push_back(x0);
     }
@@ -191,13 +194,24 @@ void collect_pairs(const BlockInfo& b, const Context& ctx, std::int64_t offset,
 
 // Ties each warning to the pair it is about: same block, same sides, and the condition the
 // message states (a negative first value; the printed data set). Warnings come in data-set order,
-// so the earliest data set not yet used, at or after the previous warning's, is the one.
+// so the earliest data set not yet used, at or after the previous warning's, is the one. Each
+// pair's candidates are kept in data-set order with a cursor per kind: the data-set floor only
+// rises and a used pair stays used, so what a cursor passes is never a candidate again, and the
+// whole matching is linear in pairs and warnings (bar the sort).
 void match_warnings(const RoutineInfo& r, RoutineResult& rr, const std::vector<double>& first_given,
                     const std::vector<std::vector<std::string>>& rendered) {
-    std::map<std::pair<std::int64_t, std::vector<Side>>, std::vector<std::size_t>> by_pair;
+    struct Candidates {
+        std::vector<std::size_t> pairs; // by data set, then visiting order
+        std::size_t cursor[2] = {0, 0}; // per kind: every pair before it is spent
+    };
+    const auto ds_of = [&](std::size_t idx) { return rr.pairs[idx].first.data_set.value_or(0); };
+    std::map<std::pair<std::int64_t, std::vector<Side>>, Candidates> by_pair;
     for (std::size_t k = 0; k < rr.pairs.size(); ++k)
-        by_pair[{rr.pairs[k].first.slot, rr.pairs[k].first.sides}].push_back(k);
-    std::set<std::pair<std::size_t, WarningKind>> used;
+        by_pair[{rr.pairs[k].first.slot, rr.pairs[k].first.sides}].pairs.push_back(k);
+    for (auto& [key, c] : by_pair)
+        std::stable_sort(c.pairs.begin(), c.pairs.end(),
+                         [&](std::size_t a, std::size_t b) { return ds_of(a) < ds_of(b); });
+    std::vector<char> used(2 * rr.pairs.size(), 0); // [pair][kind]
     std::int64_t floor = 1;
     for (std::size_t k = 0; k < rr.warnings.size(); ++k) {
         Warning& w = rr.warnings[k];
@@ -209,17 +223,31 @@ void match_warnings(const RoutineInfo& r, RoutineResult& rr, const std::vector<d
         if (w.kind == WarningKind::Asymmetric) w.data_set = printed_set;
         const auto it = by_pair.find({site->slot, w.sides});
         if (it == by_pair.end()) continue;
+        Candidates& c = it->second;
+        const std::size_t kind = w.kind == WarningKind::Negative ? 0 : 1;
+        const auto spent = [&](std::size_t idx) {
+            return ds_of(idx) < floor || used[2 * idx + kind] ||
+                   (w.kind == WarningKind::Negative && !(first_given[idx] < 0));
+        };
         std::optional<std::size_t> best;
-        for (std::size_t idx : it->second) {
-            const Pair& p = rr.pairs[idx];
-            const std::int64_t ds = p.first.data_set.value_or(0);
-            if (ds < floor || used.count({idx, w.kind})) continue;
-            if (w.kind == WarningKind::Negative && !(first_given[idx] < 0)) continue;
-            if (w.kind == WarningKind::Asymmetric && printed_set && ds != *printed_set) continue;
-            if (!best || ds < rr.pairs[*best].first.data_set.value_or(0)) best = idx;
+        if (w.kind == WarningKind::Asymmetric && printed_set) {
+            // The printed data set names the pair: the first unused one of that data set.
+            auto at = std::lower_bound(c.pairs.begin(), c.pairs.end(), *printed_set,
+                                       [&](std::size_t idx, std::int64_t ds) {
+                                           return ds_of(idx) < ds;
+                                       });
+            for (; at != c.pairs.end() && ds_of(*at) == *printed_set; ++at)
+                if (!spent(*at)) {
+                    best = *at;
+                    break;
+                }
+        } else {
+            std::size_t& cursor = c.cursor[kind];
+            while (cursor < c.pairs.size() && spent(c.pairs[cursor])) ++cursor;
+            if (cursor < c.pairs.size()) best = c.pairs[cursor];
         }
         if (!best) continue;
-        used.insert({*best, w.kind});
+        used[2 * *best + kind] = 1;
         w.pair = *best;
         w.data_set = rr.pairs[*best].first.data_set;
         w.value = rr.pairs[*best].given[0];
@@ -363,6 +391,7 @@ Result run_case(const Case& c, const Library& library, const RunOptions& options
     Result result;
     result.source = c.source;
     result.title = c.title;
+    result.description = c.description;
     result.library = library.path();
     result.components = c.components;
     result.settings = {c.counts.s,
@@ -374,9 +403,15 @@ Result run_case(const Case& c, const Library& library, const RunOptions& options
                                         : std::nullopt,
                        c.delimiter,
                        gate};
+    add_case_notes(c, result.notes);
     for (std::size_t k = 0; k < pass.routines.size(); ++k) {
         RoutineResult& rr = pass.routines[k];
         match_warnings(*c.routines[k], rr, pass.first_given[k], rendered[k]);
+        if (!rr.skipped) {
+            add_typing(c, rr);
+            add_routine_notes(*c.routines[k], c, rr, result.notes);
+            rr.coverage = coverage_of(c, rr);
+        }
         add(result.summary, rr.summary);
         result.routines.push_back(std::move(rr));
     }

@@ -58,6 +58,46 @@ void result_layout(const Result& r, Counts& counts, Names& names) {
     counts.s = r.settings.data_sets;
 }
 
+std::string_view typing_name(Typing t) {
+    switch (t) {
+    case Typing::Neither:
+        return "neither";
+    case Typing::First:
+        return "first";
+    case Typing::Second:
+        return "second";
+    case Typing::BothEqual:
+        return "both_equal";
+    case Typing::BothDiffer:
+        return "both_differ";
+    }
+    return "";
+}
+
+std::string_view note_kind_name(NoteKind k) {
+    switch (k) {
+    case NoteKind::TypedNotGiven:
+        return "typed_not_given";
+    case NoteKind::MarkerValue:
+        return "marker_value";
+    case NoteKind::Conflict:
+        return "conflict";
+    case NoteKind::EstimateSkipped:
+        return "estimate_skipped";
+    case NoteKind::NeverRead:
+        return "never_read";
+    case NoteKind::OddCharge:
+        return "odd_charge";
+    }
+    return "";
+}
+
+std::optional<NoteKind> find_note_kind(std::string_view name) {
+    for (NoteKind k : kNoteKinds)
+        if (note_kind_name(k) == name) return k;
+    return std::nullopt;
+}
+
 std::string_view warning_kind_name(WarningKind k) {
     return k == WarningKind::Negative ? "negative" : "asymmetric";
 }
@@ -90,6 +130,23 @@ std::string location_label(const StoreLocation& l) {
     if (!l.slot || !l.element) return "KEL_PLEX word " + std::to_string(l.store_word);
     return (*l.slot == -1 ? std::string("component-ID block") : "slot " + std::to_string(*l.slot)) +
            " element " + std::to_string(*l.element);
+}
+
+std::string_view kept_source(const Pair& p) {
+    auto source = [&](std::size_t k) -> std::string_view {
+        return p.typed[k] ? std::string_view(p.typed[k]->source) : std::string_view();
+    };
+    switch (p.provenance) {
+    case Provenance::ThisDirection:
+    case Provenance::DirectionsDiffer:
+        return source(0);
+    case Provenance::OtherDirection:
+        return source(1);
+    case Provenance::BothEqual:
+        return source(0).empty() ? source(1) : source(0);
+    default:
+        return {};
+    }
 }
 
 } // namespace tobrix::engine

@@ -21,6 +21,7 @@
 
 #include "engine/case_model.h"
 #include "engine/element.h"
+#include "engine/source_location.h"
 
 namespace tobrix::engine {
 
@@ -63,6 +64,23 @@ std::string block_label(const Element& e);
 // "H2O / (NA+ CL-)", "NA+", "H2O / MEOH / NA+": the sides as reports name them.
 std::string sides_label(const std::vector<Side>& sides);
 
+// A value the case typed for one word, and where it stands in the case file.
+struct Typed {
+    Value value;
+    SourceLocation where; // unknown for a case that came from no file
+    std::string source;   // the "source" of the entry that gave it; empty for none
+};
+
+// Which directions of a pair the case typed.
+enum class Typing {
+    Neither,    // "neither": both directions held the value of a block not given
+    First,      // "first": only the direction examined first; the routine mirrored it
+    Second,     // "second": only the other direction
+    BothEqual,  // "both_equal": both, with the same value
+    BothDiffer, // "both_differ": both, with different values; Pair::kept says which won
+};
+std::string_view typing_name(Typing t);
+
 // A word that changed while the routine ran, anywhere the host can see.
 struct Change {
     std::string area;               // "KEL_PLEX", "WUXA_PPSCLR", "HOLVEN_MSDIEL", "HOLVEN_FRENE"
@@ -73,6 +91,7 @@ struct Change {
     std::int64_t before_word, after_word; // the raw words
     Value before_value, after_value;      // set when `real`
     std::optional<Provenance> provenance; // set for parameter words
+    std::optional<Typed> typed;           // what the case typed for this word, if it did
 };
 
 // One pair of a pair block, both directions, as the routine left it.
@@ -83,6 +102,52 @@ struct Pair {
     std::array<Value, 2> final; // after the routine: first, second
     Value kept;                 // final[0], the value kept for the pair
     Provenance provenance;
+    std::array<std::optional<Typed>, 2> typed; // what the case typed for each direction
+    Typing typing = Typing::Neither;
+};
+
+// The source of the value a pair kept: that of the typed direction it came from (the first one's
+// when both gave it); empty when it came from no entry with a source.
+std::string_view kept_source(const Pair& p);
+
+// The engine's own findings about a case, beside the host's warnings. Notes never change what
+// runs; a front end may treat some kinds as errors (tobrix-run --strict).
+enum class NoteKind {
+    TypedNotGiven,   // "typed_not_given": a typed value that counts as not given, then replaced
+    MarkerValue,     // "marker_value": the marker typed where it is an ordinary value
+    Conflict,        // "conflict": both directions typed and different, one kept, no warning
+    EstimateSkipped, // "estimate_skipped": an estimate not made, for a missing input
+    NeverRead,       // "never_read": a typed value that none of the routines named reads
+    OddCharge,       // "odd_charge": a charge that is not a whole number
+};
+inline constexpr std::array<NoteKind, 6> kNoteKinds = {
+    NoteKind::TypedNotGiven,   NoteKind::MarkerValue, NoteKind::Conflict,
+    NoteKind::EstimateSkipped, NoteKind::NeverRead,   NoteKind::OddCharge};
+std::string_view note_kind_name(NoteKind k);
+// nullopt for a name that is no kind.
+std::optional<NoteKind> find_note_kind(std::string_view name);
+
+struct Note {
+    NoteKind kind;
+    std::string routine;            // the routine it is about; empty when about the case alone
+    std::optional<Element> element; // the block word, its sides and data set (none for a charge)
+    std::vector<Value> values;      // the values concerned, as typed (then what became of them)
+    SourceLocation where;           // where the user typed what the note is about
+    std::string message;            // one line, in the case's terms
+};
+
+// Which pairs of one family of a pair block a routine visits, and which the case gave.
+struct Coverage {
+    std::string block;         // "GMELCN", "NRTL(3)", "GM18_PAIR_189"
+    std::string family;        // "component pairs", "molecule-electrolyte pairs", ...
+    bool coefficients = false; // one entry per coefficient of each pair
+    // Indices into RoutineResult::pairs.
+    std::vector<std::size_t> one_direction, both_directions, not_given;
+    // The value every pair not given ended with, when they all ended alike.
+    std::optional<Value> not_given_value;
+    std::size_t pairs() const {
+        return one_direction.size() + both_directions.size() + not_given.size();
+    }
 };
 
 enum class WarningKind {
@@ -141,6 +206,7 @@ struct RoutineResult {
     std::vector<Change> changes;   // in store order, then the other areas
     std::vector<Pair> pairs;       // every pair of the routine's pair blocks, block by block
     std::vector<SiblingCall> sibling_calls;
+    std::vector<Coverage> coverage; // by pair block and family, in the routine's order
     Summary summary;
 };
 
@@ -163,15 +229,17 @@ struct Settings {
 };
 
 struct Result {
-    std::string source;  // the case's source: file name, "-", "built-in example (...)"
-    std::string title;   // the case's title; empty when it has none
-    std::string library; // path of the library that ran
+    std::string source;      // the case's source: file name, "-", "built-in example (...)"
+    std::string title;       // the case's title; empty when it has none
+    std::string description; // the case's description; empty when it has none
+    std::string library;     // path of the library that ran
     std::vector<CaseComponent> components;
     Settings settings;
     std::vector<RoutineResult> routines;    // in the case's order
     std::vector<FinalBlock> blocks;         // every block laid out, by slot
     std::array<std::int64_t, 6> size_cells; // WUXA_PPSCLR words 62 to 67: NM, NC, NA, R1, R2, R3
     Summary summary;                        // all routines together
+    std::vector<Note> notes; // about the case, then routine by routine, in the case's order
 };
 
 // The counts (S included) and names of the result's components, to walk its final blocks.

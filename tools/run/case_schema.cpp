@@ -116,7 +116,8 @@ ojson entries_form(const std::string& selector, const ojson& side, std::int64_t 
          {{selector,
            {{"type", "array"}, {"prefixItems", sides}, {"items", false}, {"minItems", arity}}},
           {"value", element},
-          {"values", array_of(element)}}},
+          {"values", array_of(element)},
+          {"source", {{"type", "string"}, {"description", "where the values came from"}}}}},
         {"additionalProperties", false},
         {"oneOf", {{{"required", {"value"}}}, {{"required", {"values"}}}}}};
     return array_of(entry);

@@ -8,7 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "engine/errors.h"
-#include "run/suggest.h"
+#include "engine/suggest.h"
 
 namespace tobrix::run {
 
@@ -42,7 +42,7 @@ std::string parse_error_line(const CLI::App& app, const CLI::ParseError& error) 
                 return quoted_text(arg) + ": unexpected argument" + help;
             const std::string name = arg.substr(0, arg.find('='));
             return engine::escape_controls(name) + ": unknown option" +
-                   did_you_mean(name, option_names(app)) + help;
+                   engine::did_you_mean(name, option_names(app)) + help;
         }
     }
     if (dynamic_cast<const CLI::RequiredError*>(&error) && app.get_name() == "tobrix-run check")
@@ -50,8 +50,8 @@ std::string parse_error_line(const CLI::App& app, const CLI::ParseError& error) 
     return engine::escape_controls(error.what()) + help;
 }
 
-std::size_t whole_number_option(const std::string& option, const std::string& text,
-                                std::size_t low, std::size_t high) {
+std::size_t whole_number_option(const std::string& option, const std::string& text, std::size_t low,
+                                std::size_t high) {
     std::size_t n = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     if (text.empty() || ec != std::errc{} || end != text.data() + text.size() || n < low ||
@@ -70,8 +70,8 @@ double seconds_option(const std::string& option, const std::string& text, double
         std::ostringstream limit;
         limit << high;
         throw engine::BadInput(option, "",
-                               "expected a number of seconds above 0 and at most " +
-                                   limit.str() + ", not " + quoted_text(text));
+                               "expected a number of seconds above 0 and at most " + limit.str() +
+                                   ", not " + quoted_text(text));
     }
     return s;
 }
@@ -83,8 +83,8 @@ std::string choice_option(const std::string& option, const std::string& text,
     std::string list;
     for (std::size_t k = 0; k < choices.size(); ++k)
         list += (k == 0 ? "" : k + 1 == choices.size() ? " or " : ", ") + choices[k];
-    throw engine::BadInput(option, "",
-                           quoted_text(text) + " is not one of " + list + did_you_mean(text, choices));
+    throw engine::BadInput(
+        option, "", quoted_text(text) + " is not one of " + list + engine::did_you_mean(text, choices));
 }
 
 } // namespace tobrix::run

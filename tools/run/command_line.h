@@ -22,8 +22,8 @@ std::string parse_error_line(const CLI::App& app, const CLI::ParseError& error);
 
 // Parses `text` as a whole number from `low` to `high`, else throws engine::BadInput
 // ("-j: expected a whole number from 1 to 1024, not \"0\"").
-std::size_t whole_number_option(const std::string& option, const std::string& text,
-                                std::size_t low, std::size_t high);
+std::size_t whole_number_option(const std::string& option, const std::string& text, std::size_t low,
+                                std::size_t high);
 // Parses `text` as a number of seconds above 0 and at most `high`, else throws engine::BadInput.
 double seconds_option(const std::string& option, const std::string& text, double high);
 

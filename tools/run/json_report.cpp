@@ -49,6 +49,48 @@ json location_json(const StoreLocation& l) {
             {"element", optional_json(l.element)}};
 }
 
+// "line" and "column" of a place in the case file, null when unknown, added to `j`.
+void add_source_location(json& j, const SourceLocation& l) {
+    j["line"] = l.known() ? json(l.line) : json(nullptr);
+    j["column"] = l.known() ? json(l.column) : json(nullptr);
+}
+
+json typed_json(const std::optional<Typed>& t) {
+    if (!t) return nullptr;
+    json j = {{"value", value_json(t->value)}};
+    add_source_location(j, t->where);
+    if (!t->source.empty()) j["source"] = t->source; // only where the case gave one
+    return j;
+}
+
+json note_json(const Note& n) {
+    json j = {{"kind", note_kind_name(n.kind)},
+              {"routine", n.routine.empty() ? json(nullptr) : json(n.routine)}};
+    json e = nullptr;
+    if (n.element) {
+        e = json::object();
+        add_element(e, *n.element);
+    }
+    j["element"] = std::move(e);
+    j["values"] = json::array();
+    for (const Value& v : n.values) j["values"].push_back(value_json(v));
+    add_source_location(j, n.where);
+    j["message"] = n.message;
+    return j;
+}
+
+json coverage_json(const Coverage& c) {
+    json j = {{"block", c.block},
+              {"family", c.family},
+              {"coefficients", c.coefficients},
+              {"pairs", c.pairs()},
+              {"one_direction", c.one_direction},
+              {"both_directions", c.both_directions},
+              {"not_given", c.not_given}};
+    j["not_given_value"] = c.not_given_value ? value_json(*c.not_given_value) : json(nullptr);
+    return j;
+}
+
 json summary_json(const Summary& s) {
     return {{"pairs_visited", s.pairs_visited},
             {"pairs_unchanged", s.pairs_unchanged},
@@ -89,6 +131,7 @@ json change_json(const Change& ch) {
         j["provenance"] = provenance_name(*ch.provenance);
         j["provenance_label"] = provenance_label(*ch.provenance);
     }
+    if (ch.element) j["typed"] = typed_json(ch.typed);
     return j;
 }
 
@@ -101,6 +144,9 @@ json pair_json(const Pair& p) {
     j["kept"] = value_json(p.kept);
     j["provenance"] = provenance_name(p.provenance);
     j["provenance_label"] = provenance_label(p.provenance);
+    j["typed"] = {typed_json(p.typed[0]), typed_json(p.typed[1])};
+    j["typing"] = typing_name(p.typing);
+    if (const std::string_view source = kept_source(p); !source.empty()) j["kept_source"] = source;
     return j;
 }
 
@@ -120,6 +166,8 @@ json routine_json(const RoutineResult& r) {
                                       {"charge", location_json(s.charge)},
                                       {"three", location_json(s.three)},
                                       {"one", location_json(s.one)}});
+    j["coverage"] = json::array();
+    for (const Coverage& c : r.coverage) j["coverage"].push_back(coverage_json(c));
     j["summary"] = summary_json(r.summary);
     return j;
 }
@@ -166,6 +214,7 @@ json to_json(const Result& result) {
     doc["library"] = result.library;
     doc["source"] = result.source;
     doc["title"] = result.title.empty() ? json(nullptr) : json(result.title);
+    doc["description"] = result.description.empty() ? json(nullptr) : json(result.description);
     doc["components"] = json::array();
     for (const CaseComponent& x : result.components)
         doc["components"].push_back(
@@ -184,6 +233,8 @@ json to_json(const Result& result) {
     doc["routines"] = json::array();
     for (const RoutineResult& r : result.routines) doc["routines"].push_back(routine_json(r));
     doc["summary"] = summary_json(result.summary);
+    doc["notes"] = json::array();
+    for (const Note& n : result.notes) doc["notes"].push_back(note_json(n));
     // The final blocks in named form, as a case gives them.
     engine::Counts counts;
     engine::Names names;

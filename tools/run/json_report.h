@@ -1,5 +1,5 @@
-// The JSON document of a run ("format": 1), described in docs/case-format.md. Everything in it is a field;
-// nothing needs parsing to find a component, a coefficient or a data set.
+// The JSON document of a run ("format": 1), described in docs/case-format.md. Everything in it is a
+// field; nothing needs parsing to find a component, a coefficient or a data set.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -13,8 +13,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "builtin_case.h"
 #include "engine/engine.h"
+#include "run/builtin_case.h"
 #include "run/case_file.h"
 #include "run/check/check_command.h"
 #include "run/command_line.h"
@@ -24,6 +24,7 @@
 #include "run/json_report.h"
 #include "run/library_path.h"
 #include "run/standard_output.h"
+#include "run/strict_notes.h"
 #include "run/text_report.h"
 
 namespace engine = tobrix::engine;
@@ -44,14 +45,6 @@ int bad_input(const engine::BadInput& e) {
     return 2;
 }
 
-// The case on standard input ("-"); throws BadInput.
-std::string read_standard_input() {
-    std::ostringstream all;
-    all << std::cin.rdbuf();
-    if (std::cin.bad()) throw engine::BadInput("standard input", "", "cannot read the case");
-    return all.str();
-}
-
 int cannot_write(const std::string& line) {
     std::cerr << "tobrix-run: " << line << "\n";
     return run::kCannotWrite;
@@ -64,11 +57,12 @@ std::string help_footer() {
         name.resize(8, ' ');
         s += "  " + name + std::string(r.what) + "\n";
     }
-    s += "\nExit codes: 0 done; 2 bad input (the case file or an option), one line on stderr\n"
-         "naming the file, line and column (FILE:LINE:COL:), the JSON path and what is wrong,\n"
-         "or the option (\"tobrix-run: --option: message\"); 3 the library cannot be loaded or\n"
-         "lacks a routine the case names; 4 standard output cannot be written (a full disk, a\n"
-         "closed pipe); 5 out of memory. An --html file that cannot be written is exit 2.\n\n"
+    s += "\nExit codes: 0 done; 1 a note of a kind made strict (--strict), one line on stderr\n"
+         "each; 2 bad input (the case file or an option), one line on stderr naming the file,\n"
+         "line and column (FILE:LINE:COL:), the JSON path and what is wrong, or the option\n"
+         "(\"tobrix-run: --option: message\"); 3 the library cannot be loaded or lacks a routine\n"
+         "the case names; 4 standard output cannot be written (a full disk, a closed pipe); 5\n"
+         "out of memory. An --html file that cannot be written is exit 2.\n\n"
          "Case files and every block of every routine: man 5 tobrix-case; the tool: man 1\n"
          "tobrix-run. The case format with the JSON document, the report and the check mode\n"
          "are described in case-format.md, tobrix-run.md and check.md (installed in\n"
@@ -81,6 +75,7 @@ std::string help_footer() {
 }
 
 constexpr int kOutOfMemory = 5;
+constexpr int kStrictNotes = 1;
 
 int run_main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "check")
@@ -90,7 +85,7 @@ int run_main(int argc, char** argv) {
     CLI::App app{"Runs tobrix's routines on a case as the host would and reports what they did.",
                  "tobrix-run"};
     app.footer(help_footer());
-    std::string case_path, library_path, gate, html_path, show = "changes";
+    std::string case_path, library_path, gate, html_path, show = "changes", max_case_size, strict;
     bool as_json = false, summary = false, version = false;
     app.add_option("case", case_path,
                    "case file (JSON), - for standard input; without one, the built-in example "
@@ -108,10 +103,17 @@ int run_main(int argc, char** argv) {
                                        "message numbers 1 to 8 answered yes, such as 1,3,5");
     auto* show_option =
         app.add_option("--show", show,
-                       "changes: warnings, changed words and pairs (the default); final: each "
-                       "pair block's final values as matrices per data set");
+                       "changes: warnings, changed words, pairs, notes and coverage (the "
+                       "default); final: each pair block's final values as matrices per data "
+                       "set; coverage: which pairs the case gave, pair by pair");
+    app.add_flag("--strict{all}", strict,
+                 "make the engine's notes errors: all kinds, or --strict=KIND,... of "
+                 "typed_not_given, marker_value, conflict, estimate_skipped, never_read, "
+                 "odd_charge; each is one line on stderr and the exit code is 1");
     auto* summary_flag =
         app.add_flag("--summary", summary, "print only the summary lines and section sizes");
+    app.add_option("--max-case-size", max_case_size,
+                   "the largest case file read, in MiB (default 256)");
     app.add_flag("--version", version, "print the version and the library that would be loaded");
     json_flag->excludes(show_option)->excludes(summary_flag);
     summary_flag->excludes(show_option);
@@ -142,6 +144,13 @@ int run_main(int argc, char** argv) {
         return 0;
     }
 
+    std::vector<engine::NoteKind> strict_kinds;
+    try {
+        strict_kinds = run::parse_strict(strict);
+    } catch (const engine::BadInput& e) {
+        return bad_input(e);
+    }
+
     const bool builtin = case_path.empty();
     engine::Case c;
     engine::RunOptions options;
@@ -149,13 +158,16 @@ int run_main(int argc, char** argv) {
     // and gets them all or an error.
     options.skip_missing = builtin;
     try {
-        run::choice_option("--show", show, {"changes", "final"});
+        run::choice_option("--show", show, {"changes", "final", "coverage"});
+        const std::size_t limit =
+            max_case_size.empty() ? run::kMaxCaseBytes : run::parse_case_size(max_case_size);
         if (builtin)
             c = engine::read_case(run::kBuiltinCase, std::string(run::kBuiltinName));
         else if (case_path == "-")
-            c = engine::read_case(read_standard_input(), "standard input");
+            c = engine::read_case(run::read_case_stream(0, "standard input", limit),
+                                  "standard input");
         else
-            c = engine::read_case(run::read_case_file(case_path), case_path);
+            c = engine::read_case(run::read_case_file(case_path, limit), case_path);
         if (gate_option->count() > 0) options.gate = engine::parse_gate(gate);
     } catch (const engine::BadInput& e) {
         return bad_input(e);
@@ -177,13 +189,16 @@ int run_main(int argc, char** argv) {
         if (as_json)
             std::cout << run::to_json(result).dump(2) << "\n";
         else if (!html_path.empty())
-            return 0; // the page is the report
+            ; // the page is the report
         else if (summary)
             run::print_summary(result, std::cout);
         else if (show == "final")
             run::print_final(result, std::cout);
+        else if (show == "coverage")
+            run::print_coverage(result, std::cout);
         else
             run::print_text(result, std::cout);
+        if (run::report_strict_notes(result, strict_kinds, std::cerr)) return kStrictNotes;
     } catch (const engine::LoadFailure& e) {
         std::cerr << "tobrix-run: " << e.what() << "\n";
         return 3;

@@ -1,13 +1,10 @@
-// How the reports write numbers: the shortest text that reads back to the same double.
+// How the reports write numbers: the engine's one way (engine/number_text.h).
 #pragma once
 
-#include <string>
-
-#include "engine/element.h"
+#include "engine/number_text.h"
 
 namespace tobrix::run {
 
-// "0.25", "-0.1", "1e-10", "nan", "inf"; "missing" for the marker.
-std::string number_text(const engine::Value& v);
+using engine::number_text;
 
 } // namespace tobrix::run

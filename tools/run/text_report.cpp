@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/safe_text.h"
 #include "run/number_text.h"
 #include "run/report_text.h"
 
@@ -17,18 +18,25 @@ namespace {
 using namespace engine;
 using Lines = std::vector<std::string>;
 
+// Each warning headed by its routine and message number, its lines (and, for a template that
+// prints no data set, the data set) indented under the heading.
 Lines warning_lines(const RoutineResult& r) {
     Lines out;
     for (const Warning& w : r.warnings) {
+        const std::string heading = "    " + warning_heading(w);
         if (!w.issued) {
-            out.push_back("  (warning " + std::to_string(w.number) + " of \"" + w.identifier +
-                          "\" not issued: the gate said no; " + warning_subject(w) + ")");
+            out.push_back(heading + ": not issued, the gate said no (" + warning_subject(w) + ")");
             continue;
         }
+        out.push_back(heading);
         for (const std::string& line : w.lines) out.push_back(line);
         // The negativity templates print no data set.
-        if (w.kind == WarningKind::Negative && w.data_set)
-            out.push_back("  (data set " + std::to_string(*w.data_set) + ")");
+        if (w.kind == WarningKind::Negative && w.data_set) {
+            const std::string& first = w.lines.empty() ? std::string() : w.lines[0];
+            const std::size_t indent = std::min(first.find_first_not_of(' '), first.size());
+            out.push_back(std::string(std::max<std::size_t>(indent, 6), ' ') + "(data set " +
+                          std::to_string(*w.data_set) + ")");
+        }
     }
     return out;
 }
@@ -50,16 +58,24 @@ Lines change_lines(const RoutineResult& r) {
     return out;
 }
 
+// A direction's given value, with the source the case gave it: "0.1 [Smith 1998, table 3]".
+std::string given_text(const Pair& p, std::size_t k) {
+    const std::string v = number_text(p.given[k]);
+    if (!p.typed[k] || p.typed[k]->source.empty()) return v;
+    return v + " [" + escape_controls(p.typed[k]->source) + "]";
+}
+
 Lines pair_lines(const RoutineResult& r) {
     Lines out;
     for (const Pair& p : r.pairs) {
         if (p.provenance == Provenance::Unchanged) continue;
         std::string line = "    " + block_label(p.first) + "  " + sides_label(p.first.sides) +
                            "  data set " + std::to_string(p.first.data_set.value_or(0)) + ": " +
-                           number_text(p.given[0]) + " and " + number_text(p.given[1]) + " -> " +
+                           given_text(p, 0) + " and " + given_text(p, 1) + " -> " +
                            number_text(p.kept);
         if (p.provenance == Provenance::DirectionsDiffer) line += " and " + number_text(p.final[1]);
-        out.push_back(line + " (" + std::string(provenance_label(p.provenance)) + ")");
+        out.push_back(line + " (" + std::string(provenance_label(p.provenance)) + typing_text(p) +
+                      ")");
     }
     if (r.summary.pairs_unchanged > 0)
         out.push_back("    " + std::to_string(r.summary.pairs_unchanged) +
@@ -71,33 +87,68 @@ Lines pair_lines(const RoutineResult& r) {
 Lines sibling_lines(const RoutineResult& r) {
     Lines out;
     for (const SiblingCall& s : r.sibling_calls)
-        out.push_back("    " + s.routine + " mode " + std::to_string(s.mode) + ", N " +
-                      (s.host_count_cell ? "the host's count cell" : "a copy") + ", charges at " +
-                      location_label(s.charge) + ", three-word block at " +
-                      location_label(s.three) + ", one-word block at " + location_label(s.one));
+        out.push_back("    " + sibling_call_text(s) + ", " + sibling_blocks_text(s));
+    return out;
+}
+
+Lines note_lines(const Result& result, const std::string& routine) {
+    Lines out;
+    for (const Note& n : result.notes)
+        if (n.routine == routine)
+            out.push_back((routine.empty() ? "  " : "    ") +
+                          escape_controls(note_text(result.source, n)));
+    return out;
+}
+
+Lines coverage_lines(const Result& result, const RoutineResult& r, bool listed) {
+    Lines out;
+    for (const Coverage& c : r.coverage) {
+        out.push_back("    " + coverage_text(c, result.settings.data_sets));
+        if (!listed) continue;
+        auto list = [&](const char* what, const std::vector<std::size_t>& pairs) {
+            if (pairs.empty()) return;
+            out.push_back(std::string("      ") + what + ":");
+            for (std::size_t k : pairs) {
+                const Pair& p = r.pairs[k];
+                std::string line = "        " + sides_label(p.first.sides);
+                if (p.first.coefficient)
+                    line += "  coefficient " + std::to_string(*p.first.coefficient);
+                if (p.first.data_set) line += "  data set " + std::to_string(*p.first.data_set);
+                out.push_back(line + ": " + number_text(p.kept) + typing_text(p));
+            }
+        };
+        list("in one direction", c.one_direction);
+        list("in both directions", c.both_directions);
+        list("not given", c.not_given);
+    }
     return out;
 }
 
 struct Sections {
-    Lines warnings, changes, pairs, siblings;
+    Lines warnings, changes, pairs, siblings, notes, coverage;
 };
 
-Sections sections_of(const RoutineResult& r) {
-    return {warning_lines(r), change_lines(r), pair_lines(r), sibling_lines(r)};
+Sections sections_of(const Result& result, const RoutineResult& r) {
+    return {warning_lines(r),
+            change_lines(r),
+            pair_lines(r),
+            sibling_lines(r),
+            note_lines(result, r.name),
+            coverage_lines(result, r, false)};
 }
 
 Lines summary_lines(const RoutineResult& r, const Sections& s) {
     const Summary& m = r.summary;
-    std::string line = "  summary: " + r.name + ": " + count_text(m.pairs_visited, "pair") +
-                       " visited, " + count_text(m.values_changed, "value") + " changed, " +
-                       count_text(m.warnings_issued, "warning");
+    std::string line = "  summary: " + r.name + ": " + counts_text(m);
     if (m.warnings_not_issued > 0)
         line += " (" + std::to_string(m.warnings_not_issued) + " more not issued)";
     auto size = [](const Lines& l) { return static_cast<std::int64_t>(l.size()); };
     return {line, "  sections: warnings " + count_text(size(s.warnings), "line") + ", changes " +
                       count_text(size(s.changes), "line") + ", pairs " +
                       count_text(size(s.pairs), "line") + ", sibling calls " +
-                      count_text(size(s.siblings), "line")};
+                      count_text(size(s.siblings), "line") + ", notes " +
+                      count_text(size(s.notes), "line") + ", coverage " +
+                      count_text(size(s.coverage), "line")};
 }
 
 void print(const Lines& lines, std::ostream& out) {
@@ -105,11 +156,16 @@ void print(const Lines& lines, std::ostream& out) {
     for (const std::string& line : lines) out << escape_controls(line) << "\n";
 }
 
+// The case line, its description under it, and the notes about the case alone.
 void print_case_line(const Result& result, std::ostream& out) {
     const auto n = static_cast<std::int64_t>(result.components.size());
     out << "case: " << escape_controls(result.title.empty() ? result.source : result.title) << " ("
         << count_text(n, "component") << ", " << count_text(result.settings.data_sets, "data set")
         << ")\n";
+    if (!result.description.empty()) out << "  " << escape_controls(result.description) << "\n";
+    const Lines notes = note_lines(result, "");
+    if (!notes.empty()) out << "notes:\n";
+    for (const std::string& line : notes) out << line << "\n";
 }
 
 // --- Final view ---------------------------------------------------------------------------
@@ -285,7 +341,7 @@ template <class Body> void print_routines(const Result& result, std::ostream& ou
         if (r.skipped)
             out << "  not in this library: skipped\n";
         else
-            body(r, sections_of(r));
+            body(r, sections_of(result, r));
     }
 }
 
@@ -301,6 +357,10 @@ void print_text(const Result& result, std::ostream& out) {
         print(s.pairs, out);
         if (!s.siblings.empty()) out << "  sibling calls:\n";
         print(s.siblings, out);
+        if (!s.notes.empty()) out << "  notes:\n";
+        print(s.notes, out);
+        if (!s.coverage.empty()) out << "  coverage:\n";
+        print(s.coverage, out);
         print(summary_lines(r, s), out);
     });
 }
@@ -309,6 +369,14 @@ void print_final(const Result& result, std::ostream& out) {
     print_case_line(result, out);
     out << "\nfinal values of the pair blocks (row / column):\n";
     print(FinalView(result).lines(), out);
+}
+
+void print_coverage(const Result& result, std::ostream& out) {
+    print_routines(result, out, [&](const RoutineResult& r, const Sections&) {
+        const Lines lines = coverage_lines(result, r, true);
+        if (lines.empty()) out << "  no pair blocks\n";
+        print(lines, out);
+    });
 }
 
 void print_summary(const Result& result, std::ostream& out) {

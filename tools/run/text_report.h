@@ -9,12 +9,16 @@
 
 namespace tobrix::run {
 
-// --show changes, the default: for each routine its warnings, every changed word, every pair
-// that did not stay unchanged, the sibling calls and a summary.
+// --show changes, the default: the case's notes; for each routine its warnings, every changed
+// word, every pair that did not stay unchanged, the sibling calls, its notes, the coverage of its
+// pair blocks and a summary.
 void print_text(const engine::Result& result, std::ostream& out);
 
 // --show final: each pair block as it was left, as matrices of final values per data set.
 void print_final(const engine::Result& result, std::ostream& out);
+
+// --show coverage: for each routine and pair block, which pairs the case gave, pair by pair.
+void print_coverage(const engine::Result& result, std::ostream& out);
 
 // --summary: the case line and each routine's summary and section sizes.
 void print_summary(const engine::Result& result, std::ostream& out);

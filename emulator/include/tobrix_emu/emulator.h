@@ -43,12 +43,12 @@ struct Component {
 
 // Back to a fresh host: store and every host block zeroed, no blocks laid out, logs empty,
 // marker kDefaultMarker, tolerance kDefaultTolerance, mode word 0, delimiter '"', gate answering
-// 1, no echo, no GM05BB hook, recording on.
+// 1, no GM05BB hook, recording on.
 void reset();
 
-// With recording off the gate still answers, the printer still echoes and the GM05BB hook still
-// runs, but no call is logged: the host then allocates nothing while a routine runs, and logs do
-// not grow over millions of calls (benchmarks, allocation checks).
+// With recording off the gate still answers and the GM05BB hook still runs, but no call is logged:
+// the host then allocates nothing while a routine runs, and logs do not grow over millions of calls
+// (benchmarks, allocation checks).
 void set_recording(bool on);
 
 // --- The store -------------------------------------------------------------------------------
@@ -128,8 +128,6 @@ struct GateCall {
 using GatePolicy = std::function<Word(const GateCall&)>;
 void set_gate(GatePolicy policy);
 void set_gate_answer(Word answer);
-// Answers 1 for the listed message numbers and 0 for the others.
-void set_gate_numbers(std::initializer_list<Word> numbers);
 const std::vector<GateCall>& gate_calls();
 
 // What a host's message handler may change while it answers, which the routines must see from
@@ -151,7 +149,6 @@ struct Printed {
 const std::vector<Printed>& printed();
 // Every printed line, trailing blanks trimmed, in order.
 std::vector<std::string> printed_lines();
-void set_echo(bool on);
 std::string message_buffer();
 void set_message_buffer(std::string_view text);
 

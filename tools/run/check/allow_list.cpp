@@ -10,7 +10,7 @@
 #include "engine/catalogue.h"
 #include "engine/errors.h"
 #include "run/case_file.h"
-#include "run/suggest.h"
+#include "engine/suggest.h"
 
 namespace tobrix::check {
 
@@ -52,15 +52,8 @@ std::vector<std::string> routine_names() {
 } // namespace
 
 AllowList AllowList::read(const std::string& path) {
-    std::string text;
-    try {
-        text = run::read_case_file(path);
-    } catch (const engine::BadInput& e) {
-        throw engine::BadInput(path, "",
-                               "cannot read the allow file: " +
-                                   e.problem().substr(e.problem().find(": ") + 2));
-    }
-    return parse(text, path);
+    // An allow file is a few lines: 16 MiB is far past any, and bounds a device or a pipe.
+    return parse(run::read_case_file(path, std::size_t{16} << 20, "allow file"), path);
 }
 
 AllowList AllowList::parse(std::string_view text, const std::string& source) {
@@ -74,9 +67,8 @@ AllowList AllowList::parse(std::string_view text, const std::string& source) {
         ++number;
         line = line.substr(0, line.find('#'));
         const auto fail = [&](std::size_t column, const std::string& what) {
-            throw engine::BadInput(source + ":" + std::to_string(number) + ":" +
-                                       std::to_string(column),
-                                   "", what);
+            throw engine::BadInput(
+                source + ":" + std::to_string(number) + ":" + std::to_string(column), "", what);
         };
         Entry e;
         e.line = number;
@@ -99,14 +91,14 @@ AllowList AllowList::parse(std::string_view text, const std::string& source) {
         if (!r || r->warnings.empty())
             fail(routine.column, (r ? "\"" + routine.text + "\" issues no warnings"
                                     : "unknown routine \"" + routine.text + "\"") +
-                                     run::did_you_mean(routine.text, routine_names()));
+                                     engine::did_you_mean(routine.text, routine_names()));
         e.routine = std::string(r->name);
         if (words.size() < 2)
             fail(routine.column + routine.text.size(),
                  "a message number 1 to 8 must follow the routine");
         const std::string& message = words[1].text;
-        const auto [p, ec] = std::from_chars(message.data(), message.data() + message.size(),
-                                             e.number);
+        const auto [p, ec] =
+            std::from_chars(message.data(), message.data() + message.size(), e.number);
         if (ec != std::errc{} || p != message.data() + message.size() || e.number < 1 ||
             e.number > 8)
             fail(words[1].column, "\"" + message + "\" is not a message number 1 to 8");
@@ -127,8 +119,9 @@ AllowList AllowList::parse(std::string_view text, const std::string& source) {
                 continue;
             }
             if (!sides.back().empty())
-                fail(w.column, "\"" + w.text + "\" follows a side: write sides as A / B, an "
-                               "electrolyte as (CATION ANION)");
+                fail(w.column, "\"" + w.text +
+                                   "\" follows a side: write sides as A / B, an "
+                                   "electrolyte as (CATION ANION)");
             if (w.text.front() == '(' && w.text.size() > 1 && k + 1 < words.size() &&
                 words[k + 1].text.size() > 1 && words[k + 1].text.back() == ')') {
                 const Word& anion = words[++k];
@@ -142,14 +135,24 @@ AllowList AllowList::parse(std::string_view text, const std::string& source) {
                 sides.back() = w.text;
             }
         }
-        if (sides.back().empty()) fail(words.back().column, "a side of the pair is missing after /");
+        if (sides.back().empty())
+            fail(words.back().column, "a side of the pair is missing after /");
         if (sides.size() != 2)
-            fail(words[2].column, "a pair has two sides joined by /, not " +
-                                      std::to_string(sides.size()));
+            fail(words[2].column,
+                 "a pair has two sides joined by /, not " + std::to_string(sides.size()));
         e.pair = sides[0] + " / " + sides[1];
         list.entries_.push_back(std::move(e));
     }
+    for (std::size_t k = 0; k < list.entries_.size(); ++k) {
+        const Entry& e = list.entries_[k];
+        list.by_key_[key(e.routine, e.number, e.pair)].push_back(k);
+    }
     return list;
+}
+
+std::string AllowList::key(const std::string& routine, std::int64_t number,
+                           const std::string& pair) {
+    return routine + " " + std::to_string(number) + " " + pair;
 }
 
 bool AllowList::Entry::applies_to(const std::string& path) const {
@@ -157,14 +160,19 @@ bool AllowList::Entry::applies_to(const std::string& path) const {
 }
 
 std::size_t AllowList::allowing_line(const engine::Warning& w, const std::string& path) const {
-    std::string pair;
-    for (const Entry& e : entries_) {
-        if (e.routine != w.routine || e.number != w.number || !e.applies_to(path)) continue;
-        if (e.pair.empty()) return e.line;
-        if (pair.empty()) pair = engine::sides_label(w.sides);
-        if (e.pair == pair) return e.line;
+    // The first entry in file order of those for this pair and those for any pair.
+    std::size_t first = entries_.size();
+    for (const std::string& k :
+         {key(w.routine, w.number, ""), key(w.routine, w.number, engine::sides_label(w.sides))}) {
+        const auto it = by_key_.find(k);
+        if (it == by_key_.end()) continue;
+        for (std::size_t e : it->second)
+            if (e < first && entries_[e].applies_to(path)) {
+                first = e;
+                break;
+            }
     }
-    return 0;
+    return first < entries_.size() ? entries_[first].line : 0;
 }
 
 std::vector<std::string> AllowList::unknown_components(
@@ -179,11 +187,10 @@ std::vector<std::string> AllowList::unknown_components(
             if (known.count(n.id)) continue;
             out.push_back(source_ + ":" + std::to_string(e.line) + ":" + std::to_string(n.column) +
                           ": \"" + engine::escape_controls(n.id) + "\" is not a component of " +
-                          (e.glob.empty() ? "any case checked" : "any case checked that " +
-                                                                     engine::escape_controls(
-                                                                         e.glob) +
-                                                                     " matches") +
-                          run::did_you_mean(n.id, {known.begin(), known.end()}));
+                          (e.glob.empty() ? "any case checked"
+                                          : "any case checked that " +
+                                                engine::escape_controls(e.glob) + " matches") +
+                          engine::did_you_mean(n.id, {known.begin(), known.end()}));
         }
     }
     return out;

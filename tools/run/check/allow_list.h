@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/result.h"
@@ -36,9 +37,8 @@ class AllowList {
 
     // What is wrong with the component IDs of the entries, given the component IDs of every case
     // checked: one line ("FILE:LINE:COL: ...") for each ID that no case the entry applies to has.
-    std::vector<std::string>
-    unknown_components(const std::vector<std::pair<std::string, std::vector<std::string>>>&
-                           case_components) const;
+    std::vector<std::string> unknown_components(
+        const std::vector<std::pair<std::string, std::vector<std::string>>>& case_components) const;
 
     bool empty() const { return entries_.empty(); }
     // The line numbers of all entries, in file order.
@@ -59,8 +59,14 @@ class AllowList {
         std::vector<Named> ids; // the component IDs the pair names
         bool applies_to(const std::string& path) const;
     };
+    // "TOBRIX_GM081 4 H2O / (NA+ CL-)", or with the pair left out for an entry of any pair.
+    static std::string key(const std::string& routine, std::int64_t number,
+                           const std::string& pair);
     std::string source_;
     std::vector<Entry> entries_;
+    // The entries by key, each list in file order: a lookup costs the entries of one key, not
+    // those of the whole file.
+    std::unordered_map<std::string, std::vector<std::size_t>> by_key_;
 };
 
 } // namespace tobrix::check

@@ -23,8 +23,8 @@
 #include "run/check/html_pages.h"
 #include "run/check/part_spool.h"
 #include "run/check/progress.h"
-#include "run/html/html_report.h"
 #include "run/command_line.h"
+#include "run/html/html_report.h"
 #include "run/output_file.h"
 #include "run/report_text.h"
 
@@ -47,7 +47,7 @@ constexpr const char* kExitCodes =
     "the run. Errors are one line on stderr: \"tobrix-run: FILE:LINE:COL: message\" or\n"
     "\"tobrix-run: --option: message\".\n\n"
     "The formats, the allow file and the CI set-ups are described in the tobrix sources'\n"
-    "docs/check.md and docs/ci.md.";
+    "check.md and ci.md (installed in share/doc/tobrix-run, in docs/ of the sources).";
 
 // Pairs each --format with the --output after it; a --format without one is the console's.
 // Throws engine::BadInput.
@@ -60,8 +60,9 @@ std::vector<Output> outputs_of(const CLI::App& app, const std::vector<std::strin
         if (opt->get_name() == "--format") {
             if (pending)
                 throw engine::BadInput("--format", "",
-                                       "\"" + *pending + "\" has no --output FILE after it; only "
-                                       "the last --format may go to standard output");
+                                       "\"" + *pending +
+                                           "\" has no --output FILE after it; only "
+                                           "the last --format may go to standard output");
             pending = run::choice_option("--format", formats.at(f++), format_names());
         } else if (opt->get_name() == "--output") {
             if (!pending)
@@ -84,7 +85,6 @@ bool use_color(const std::string& when) {
     return isatty(STDOUT_FILENO) == 1 && !(no_color && *no_color) &&
            !(term && std::string_view(term) == "dumb");
 }
-
 
 std::size_t cores() {
     cpu_set_t set;
@@ -126,7 +126,7 @@ class InterruptsCaught {
 std::size_t most_workers() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 20;
-    return limit.rlim_cur > 64 ? static_cast<std::size_t>((limit.rlim_cur - 32) / 2) : 1;
+    return limit.rlim_cur > 34 ? static_cast<std::size_t>((limit.rlim_cur - 32) / 2) : 1;
 }
 
 std::string seconds_text(double s) {
@@ -140,7 +140,7 @@ std::string seconds_text(double s) {
 std::string check_one(const std::string& path, const engine::Library& library,
                       const engine::RunOptions& options, const AllowList& allow,
                       const std::vector<std::unique_ptr<CheckFormat>>& formats, int page_dir,
-                      const std::string& page) {
+                      const std::string& page, std::size_t case_limit) {
     const auto start = std::chrono::steady_clock::now();
     CaseReport report;
     report.path = path;
@@ -148,7 +148,7 @@ std::string check_one(const std::string& path, const engine::Library& library,
     try {
         std::string text;
         try {
-            text = run::read_case_file(path);
+            text = run::read_case_file(path, case_limit);
         } catch (const engine::BadInput& e) {
             report.outcome = Outcome::Unreadable;
             throw;
@@ -161,10 +161,11 @@ std::string check_one(const std::string& path, const engine::Library& library,
         for (const auto& format : formats) parts.push_back(format->part(report, result));
         if (!page.empty()) {
             const std::string failed = run::write_file_at(page_dir, page, run::html_page(result));
+            // Reported as the case's own failure: the run is fine, its page is lost.
             if (!failed.empty()) {
-                std::cerr << "tobrix-run: --html " << page << ": cannot write: " << failed
-                          << "\n";
-                throw std::runtime_error(failed);
+                report.outcome = Outcome::Crashed;
+                report.error = path + ": cannot write its page " + page + ": " + failed;
+                return encode(report, parts);
             }
         }
     } catch (const engine::BadInput& e) {
@@ -229,14 +230,15 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     app.footer(kExitCodes);
     std::vector<std::string> paths, fail_on_names{"warnings"}, format_names_given, output_files;
     std::string rows = "warnings", allow_path, library_path, gate, html_dir, color = "auto";
-    std::string jobs_text = std::to_string(cores()), timeout_text = "60";
+    std::string jobs_text = std::to_string(cores()), timeout_text = "60", max_case_size;
     bool quiet = false, no_progress = false;
     app.add_option("paths", paths,
                    "case files, directories (searched recursively for *.json), or - for a list "
                    "of paths on standard input")
         ->required();
-    app.add_option("-j,--jobs", jobs_text, "cases run at once, 1 to 1024 (default: the number "
-                                           "of cores)");
+    app.add_option("-j,--jobs", jobs_text,
+                   "cases run at once, 1 to 1024 (default: the number "
+                   "of cores)");
     app.add_option("--timeout", timeout_text, "seconds a case may run before it is stopped")
         ->capture_default_str();
     app.add_option("--format", format_names_given,
@@ -253,6 +255,7 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
                    "what fails the check (exit 1): warnings, changes, refused or never; several "
                    "joined by commas")
         ->delimiter(',')
+        ->allow_extra_args(false)
         ->capture_default_str();
     app.add_option("--allow", allow_path,
                    "allow file: expected warnings, one a line ([glob:] routine, message number, "
@@ -260,6 +263,8 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     app.add_option("--library", library_path,
                    "libtobrix.so to load (default: $TOBRIX_LIBRARY, else next to tobrix-run)");
     app.add_option("--gate", gate, "message gate policy for every case: yes, no, or numbers");
+    app.add_option("--max-case-size", max_case_size,
+                   "the largest case file read, in MiB (default 256)");
     app.add_option("--html", html_dir,
                    "also write an HTML page for every case that runs, and index.html, into this "
                    "directory");
@@ -282,6 +287,7 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     AllowList allow;
     engine::RunOptions options;
     FailOn fail_on;
+    std::size_t case_limit = run::kMaxCaseBytes;
     std::vector<Output> outputs;
     std::size_t jobs = 1;
     double timeout = 60;
@@ -291,13 +297,13 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
         outputs = outputs_of(app, format_names_given, output_files);
         run::choice_option("--rows", rows, {"warnings", "pairs"});
         color = run::choice_option("--color", color, {"auto", "always", "never"});
-        if (rows != "warnings" &&
-            std::none_of(outputs.begin(), outputs.end(),
-                         [](const Output& o) { return o.format == "csv"; }))
+        if (rows != "warnings" && std::none_of(outputs.begin(), outputs.end(),
+                                               [](const Output& o) { return o.format == "csv"; }))
             throw engine::BadInput("--rows", "", "only the csv format has rows");
         fail_on = parse_fail_on(fail_on_names);
         if (!allow_path.empty()) allow = AllowList::read(allow_path);
         if (!gate.empty()) options.gate = engine::parse_gate(gate);
+        if (!max_case_size.empty()) case_limit = run::parse_case_size(max_case_size);
     } catch (const engine::BadInput& e) {
         return usage_error(e.what());
     }
@@ -307,7 +313,6 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
         formats.push_back(make_format(
             o.format, {&allow, fail_on, rows == "pairs", quiet, console_text && use_color(color)}));
     }
-
 
     std::optional<engine::Library> library;
     try {
@@ -389,7 +394,7 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
             to_run.size(), {jobs, timeout, 0.5, &interrupted},
             [&](std::size_t i) {
                 return check_one(cases[to_run[i]].path, *library, options, allow, formats,
-                                 page_dir.get(), page_dir ? pages[to_run[i]] : "");
+                                 page_dir.get(), page_dir ? pages[to_run[i]] : "", case_limit);
             },
             [&](Finished&& f) {
                 const std::size_t k = to_run[f.index];
@@ -438,7 +443,8 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
         for (std::size_t k = 0; k < cases.size(); ++k) {
             if (!finished[k]) continue;
             const std::string failed = reports[k].failed() ? format.failed_part(reports[k]) : "";
-            const std::size_t n = reports[k].failed() ? failed.size() : spool->size(k * streams + o);
+            const std::size_t n =
+                reports[k].failed() ? failed.size() : spool->size(k * streams + o);
             if (n == 0) continue;
             if (!first) out << format.separator();
             first = false;
@@ -458,7 +464,7 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
             const std::string failed = run::write_file(outputs[o].file, text.str());
             if (!failed.empty()) {
                 usage_error("--output " + engine::escape_controls(outputs[o].file) +
-                                 ": cannot write: " + failed);
+                            ": cannot write: " + failed);
                 code = 2;
             }
         }
@@ -474,9 +480,8 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
             write_index(page_dir.get(), reports, pages, finished, fail_on, totals, stopped_by);
         if (!failed.empty())
             return usage_error("--html " + html_dir + "/index.html: cannot write: " + failed);
-        std::cerr << "tobrix-run: wrote "
-                  << run::count_text(totals.cases - totals.errors(), "page") << " and "
-                  << engine::escape_controls(html_dir) << "/index.html\n";
+        std::cerr << "tobrix-run: wrote " << run::count_text(totals.cases - totals.errors(), "page")
+                  << " and " << engine::escape_controls(html_dir) << "/index.html\n";
     }
     if (!allow.empty()) {
         std::vector<std::pair<std::string, std::vector<std::string>>> components;
@@ -488,8 +493,8 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
         }
     }
     if (!whole_run) {
-        std::cerr << "tobrix-run: " << stopped_by << " after " << done << " of "
-                  << to_run.size() << " cases: the report holds the cases that finished\n";
+        std::cerr << "tobrix-run: " << stopped_by << " after " << done << " of " << to_run.size()
+                  << " cases: the report holds the cases that finished\n";
         return 128 + interrupted;
     }
     return code;

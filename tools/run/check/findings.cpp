@@ -1,5 +1,6 @@
 #include "run/check/findings.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <map>
 
@@ -11,9 +12,23 @@ namespace tobrix::check {
 
 namespace {
 
-// Where a value of the case is. The result names values by block and pair, not by their place
-// in the file yet, so every finding points at the case file itself.
-SourceSpot spot_in(const std::string& path) {
+// Where a value the case typed stands in the case file; the file's start for one nobody typed.
+SourceSpot spot_in(const std::string& path, const std::optional<engine::Typed>& typed) {
+    if (!typed || !typed->where.known()) return {path, 1, 1};
+    return {path, typed->where.line, typed->where.column};
+}
+
+// A warning points at the value it reports: for a negative one the direction typed with that
+// value, else whichever direction of its pair the case typed, first direction first.
+SourceSpot warning_spot(const std::string& path, const engine::Warning& w,
+                        const engine::RoutineResult& rr) {
+    if (!w.pair || *w.pair >= rr.pairs.size()) return {path, 1, 1};
+    const auto& typed = rr.pairs[*w.pair].typed;
+    if (w.kind == engine::WarningKind::Negative)
+        for (const auto& t : typed)
+            if (t && t->value == w.value && t->where.known()) return spot_in(path, t);
+    for (const auto& t : typed)
+        if (t && t->where.known()) return spot_in(path, t);
     return {path, 1, 1};
 }
 
@@ -33,7 +48,8 @@ void set_fingerprints(std::vector<Finding>& findings) {
 }
 
 std::string warning_summary(const engine::Warning& w, const engine::RoutineResult& rr) {
-    if (w.kind == engine::WarningKind::Negative) return "value below 0: " + run::number_text(w.value);
+    if (w.kind == engine::WarningKind::Negative)
+        return "value below 0: " + run::number_text(w.value);
     if (w.pair && *w.pair < rr.pairs.size()) {
         const engine::Pair& p = rr.pairs[*w.pair];
         return "the two directions differ: " + run::number_text(p.given[0]) + " and " +
@@ -50,6 +66,26 @@ std::string fingerprint_of(std::string_view identity) {
                   static_cast<unsigned long long>(fnv1a(identity, 0xcbf29ce484222325ULL)),
                   static_cast<unsigned long long>(fnv1a(identity, 0x84222325cbf29ce4ULL)));
     return hex;
+}
+
+std::string error_message(const CaseReport& r) {
+    const std::string detail = error_detail(r);
+    const SourceSpot at = error_spot(r);
+    const std::string spot = std::to_string(at.line) + ":" + std::to_string(at.column) + ": ";
+    return detail.rfind(spot, 0) == 0 ? detail.substr(spot.size()) : detail;
+}
+
+SourceSpot error_spot(const CaseReport& r) {
+    SourceSpot at{r.path, 1, 1};
+    const std::string detail = error_detail(r);
+    std::int64_t line = 0, column = 0;
+    int used = 0;
+    if (std::sscanf(detail.c_str(), "%" SCNd64 ":%" SCNd64 ": %n", &line, &column, &used) == 2 &&
+        used > 0 && line > 0 && column > 0) {
+        at.line = line;
+        at.column = column;
+    }
+    return at;
 }
 
 std::string spot_text(const SourceSpot& s) {
@@ -82,7 +118,7 @@ std::vector<Finding> findings_of(const std::string& path, const engine::Result& 
             f.pair = engine::sides_label(w.sides);
             f.summary = warning_summary(w, rr);
             f.lines = w.lines;
-            f.at = spot_in(path);
+            f.at = warning_spot(path, w, rr);
             f.allowed_by = allow.allowing_line(w, path);
             f.fails = fail_on.warnings && f.allowed_by == 0;
             out.push_back(std::move(f));
@@ -100,8 +136,8 @@ std::vector<Finding> findings_of(const std::string& path, const engine::Result& 
             f.routine = std::string(engine::short_name(rr.name));
             f.rule = "changed-value";
             if (ch.element) {
-                f.subject = engine::block_label(*ch.element) + " " +
-                            engine::sides_label(ch.element->sides);
+                f.subject =
+                    engine::block_label(*ch.element) + " " + engine::sides_label(ch.element->sides);
                 if (ch.element->data_set)
                     f.subject += ", data set " + std::to_string(*ch.element->data_set);
                 f.pair = engine::sides_label(ch.element->sides);
@@ -111,7 +147,7 @@ std::vector<Finding> findings_of(const std::string& path, const engine::Result& 
             f.summary = run::word_text(ch, false) + " -> " + run::word_text(ch, true);
             if (ch.provenance)
                 f.summary += " (" + std::string(engine::provenance_label(*ch.provenance)) + ")";
-            f.at = spot_in(path);
+            f.at = spot_in(path, ch.typed);
             f.fails = true;
             out.push_back(std::move(f));
         }

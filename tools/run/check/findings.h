@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "run/check/allow_list.h"
 #include "engine/result.h"
+#include "run/check/allow_list.h"
+#include "run/check/case_report.h"
 #include "run/check/verdict.h"
 
 namespace tobrix::check {
@@ -22,21 +23,27 @@ struct SourceSpot {
 // "db/x.json:12:7".
 std::string spot_text(const SourceSpot& s);
 
+// Where the error of a case that could not be checked is: its line and column when the error
+// names them ("PATH:LINE:COL: ..."), else the file's start.
+SourceSpot error_spot(const CaseReport& r);
+// The error without the path, line and column that error_spot() gives.
+std::string error_message(const CaseReport& r);
+
 struct Finding {
     enum class Kind { Warning, Change } kind = Kind::Warning;
-    std::string routine;   // "GM081"
+    std::string routine;     // "GM081"
     std::int64_t number = 0; // message number (warnings)
-    std::string rule;      // "message-4", the same for every case; "changed-value" for a change
-    std::string subject;   // "GMELCN H2O / (NA+ CL-), data set 1"
-    std::string pair;      // "H2O / (NA+ CL-)": the pair as an allow line names it; may be empty
-    std::string summary;   // one line: "the two directions differ: 0.2 and 0.25"
+    std::string rule;        // "message-4", the same for every case; "changed-value" for a change
+    std::string subject;     // "GMELCN H2O / (NA+ CL-), data set 1"
+    std::string pair;        // "H2O / (NA+ CL-)": the pair as an allow line names it; may be empty
+    std::string summary;     // one line: "the two directions differ: 0.2 and 0.25"
     std::vector<std::string> lines; // the warning's lines as printed (warnings)
     SourceSpot at;
     // 32 hex digits from the file, routine, rule and subject (and which of several alike it is):
     // the same finding has the same one in every run, wherever its line moves.
     std::string fingerprint;
     std::size_t allowed_by = 0; // the allow line that allows it, 0 for none
-    bool fails = false;          // it fails the check under --fail-on
+    bool fails = false;         // it fails the check under --fail-on
 
     // "GM081 4", or "GM081 changed" for a change.
     std::string head() const;

@@ -67,9 +67,9 @@ class GithubFormat : public CheckFormat {
     }
 
     std::string failed_part(const CaseReport& r) const override {
-        return command(options_.fail_on.errors ? "error" : "warning", {r.path, 1, 1},
+        return command(options_.fail_on.errors ? "error" : "warning", error_spot(r),
                        std::string("tobrix-run check: ") + outcome_name(r.outcome),
-                       error_detail(r));
+                       error_message(r));
     }
 };
 

@@ -42,7 +42,7 @@ class GitlabFormat : public CheckFormat {
         // One such issue per case file: its path and outcome name it.
         const std::string fingerprint = r.path + '\0' + outcome_name(r.outcome);
         return issue(r.error, outcome_name(r.outcome), fingerprint_of(fingerprint),
-                     options_.fail_on.errors ? "critical" : "minor", {r.path, 1, 1})
+                     options_.fail_on.errors ? "critical" : "minor", error_spot(r))
             .dump(-1, ' ', false, json::error_handler_t::replace);
     }
 

@@ -7,11 +7,14 @@
 
 #include "run/check/check_format.h"
 #include "run/check/findings.h"
-#include "run/check/xml_text.h"
+#include "run/markup_text.h"
 
 namespace tobrix::check {
 
 namespace {
+
+using run::xml_attribute;
+using run::xml_text;
 
 // The message names this many findings, and counts the rest.
 constexpr std::size_t kNamedInMessage = 3;
@@ -75,7 +78,7 @@ class JunitFormat : public CheckFormat {
     }
 
     std::string failed_part(const CaseReport& r) const override {
-        return open_case(r, 1) + "      <error type=\"" + outcome_name(r.outcome) +
+        return open_case(r, error_spot(r).line) + "      <error type=\"" + outcome_name(r.outcome) +
                "\" message=\"" + xml_attribute(error_detail(r)) + "\">" + xml_text(r.error) +
                "</error>\n" + "    </testcase>\n";
     }

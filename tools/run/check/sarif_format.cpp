@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "run/check/check_format.h"
 #include "engine/engine.h"
 #include "engine/safe_text.h"
+#include "run/check/check_format.h"
 #include "run/check/findings.h"
 
 #ifndef TOBRIX_INFORMATION_URI
@@ -107,15 +107,14 @@ class SarifFormat : public CheckFormat {
         json invocation = {{"executionSuccessful", !(options_.fail_on.errors && t.errors() > 0)}};
         if (!t.failed_cases.empty()) {
             json notes = json::array();
-            for (const auto& [path, line] : t.failed_cases)
+            for (const CaseReport& r : t.failed_cases)
                 notes.push_back({{"level", options_.fail_on.errors ? "error" : "warning"},
-                                 {"message", {{"text", engine::valid_utf8(line)}}},
-                                 {"locations", json::array({location({path, 1, 1})})}});
+                                 {"message", {{"text", engine::valid_utf8(r.error)}}},
+                                 {"locations", json::array({location(error_spot(r))})}});
             invocation["toolExecutionNotifications"] = notes;
         }
         return "\n],\n\"invocations\": [" + dumped(invocation) +
-               "],\n\"originalUriBaseIds\": {\"SRCROOT\": {\"uri\": \"" + root_uri() +
-               "\"}}}]}\n";
+               "],\n\"originalUriBaseIds\": {\"SRCROOT\": {\"uri\": \"" + root_uri() + "\"}}}]}\n";
     }
 
   private:

@@ -2,7 +2,8 @@
 // the case file and, for a warning, with the allow line that would accept it; then a summary:
 //   examples/mea_co2_water.json: GM051E, GM05RK: 6 warnings (GM051E 1, 2, 3 x2), 9 values changed
 //   FAIL db/x.json: GM081: 1 warning (GM081 4), 1 value changed, 1 pair mirrored
-//     db/x.json:1:1: GM081 4: GMELCN MEOH / (NA+ CL-), data set 1: ...; allow: db/x.json: GM081 4 ...
+//     db/x.json:1:1: GM081 4: GMELCN MEOH / (NA+ CL-), data set 1: ...; allow: db/x.json: GM081 4
+//     ...
 //   FAIL tests/bad.json: refused: $.components[0].id: ...
 #include <iomanip>
 #include <map>

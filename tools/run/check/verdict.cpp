@@ -67,7 +67,7 @@ Totals totals_of(const std::vector<CaseReport>& reports, const FailOn& f, const 
     for (const CaseReport& r : reports) {
         ++t.cases;
         if (const auto total = outcome_info(r.outcome).total) ++(t.*total);
-        if (r.failed()) t.failed_cases.emplace_back(r.path, r.error);
+        if (r.failed()) t.failed_cases.push_back(r);
         t.with_warnings += r.warnings > 0;
         t.with_new_warnings += r.new_warnings() > 0;
         t.with_changes += r.values_changed > 0;

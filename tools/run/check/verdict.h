@@ -16,7 +16,7 @@ const char* outcome_name(Outcome o);
 // (refused, unreadable, crashed, timed out); only `never` turns it off.
 struct FailOn {
     bool warnings = true; // a warning the allow file does not allow
-    bool changes = false; // any value filled or mirrored
+    bool changes = false; // any parameter value a routine changed
     bool errors = true;
 };
 // "warnings", "changes", "refused", "never", or several joined by commas; throws engine::BadInput.
@@ -32,8 +32,7 @@ struct Totals {
     std::int64_t warnings = 0, allowed = 0, values_changed = 0;
     double seconds = 0;                          // the whole run, wall clock
     std::vector<std::size_t> unused_allow_lines; // allow-file lines that allowed nothing
-    // The cases that could not be checked: path and error line, in path order.
-    std::vector<std::pair<std::string, std::string>> failed_cases;
+    std::vector<CaseReport> failed_cases; // the cases that could not be checked, in path order
     std::int64_t errors() const { return unreadable + refused + crashed + timed_out; }
 };
 Totals totals_of(const std::vector<CaseReport>& reports, const FailOn& f, const AllowList& allow,

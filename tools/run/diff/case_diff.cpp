@@ -280,7 +280,9 @@ class Differ {
         } else {
             from = std::string(provenance_label(p.provenance));
         }
-        return number_text(p.kept) + " (" + from + ")";
+        const std::string_view source = kept_source(p);
+        return number_text(p.kept) + " (" + from +
+               (source.empty() ? "" : "; source: " + std::string(source)) + ")";
     }
 
     static std::string warning_text(const Warning& w) {

@@ -10,6 +10,9 @@
 #include <utility>
 
 #include "engine/engine.h"
+#include "run/html/page_script.h"
+#include "run/html/page_style.h"
+#include "run/markup_text.h"
 #include "run/number_text.h"
 #include "run/report_text.h"
 
@@ -19,31 +22,9 @@ namespace {
 
 using namespace engine;
 
+// Every text and attribute value of the page goes through the one markup escaper.
 std::string escape(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return html_text(s);
 }
 
 std::string data_set_text(const std::optional<std::int64_t>& s) {
@@ -112,8 +93,7 @@ class Grids {
   public:
     explicit Grids(const SideOrder& order) : order_(order) {}
 
-    // Where an element of two sides goes: its grid, and its row and column there. `swapped`
-    // says the element's first side is the column.
+    // Where an element of two sides goes: its grid, and its row and column there.
     struct Place {
         Grid* grid;
         Side row, col;
@@ -305,9 +285,7 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
         "<section class=\"routine\" id=\"" + rid + "\"><h2>" + escape(r.name) + "</h2>";
     if (r.skipped) return out + "<p class=\"quiet\">Not in this library: skipped.</p></section>";
     const Summary& s = r.summary;
-    out += "<p class=\"counts\">" + count_text(s.pairs_visited, "pair") + " visited, " +
-           count_text(s.values_changed, "value") + " changed, " +
-           count_text(s.warnings_issued, "warning") + " issued";
+    out += "<p class=\"counts\">" + escape(counts_text(s)) + " issued";
     if (s.warnings_not_issued) out += ", " + std::to_string(s.warnings_not_issued) + " not issued";
     out += ".</p>";
 
@@ -392,11 +370,8 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
     if (!r.sibling_calls.empty()) {
         out += "<h3>Sibling calls</h3><ul class=\"calls\">";
         for (const SiblingCall& c : r.sibling_calls)
-            out += "<li>" + escape(c.routine) + " mode " + std::to_string(c.mode) + ", N " +
-                   (c.host_count_cell ? "the host's count cell" : "a copy") + "; charges at " +
-                   escape(location_label(c.charge)) + ", three-word block at " +
-                   escape(location_label(c.three)) + ", one-word block at " +
-                   escape(location_label(c.one)) + "</li>";
+            // The call's words are the engine's own (a routine name, a mode number): no markup.
+            out += "<li>" + sibling_call_text(c) + "; " + escape(sibling_blocks_text(c)) + "</li>";
         out += "</ul>";
     }
     return out + "</section>";
@@ -415,64 +390,7 @@ std::string legend() {
 }
 
 std::string style_sheet() {
-    std::string css = R"(
-:root{color-scheme:light}
-body{font:14px/1.4 system-ui,sans-serif;color:#1a1a1a;background:#fff;margin:0 1.5em 4em}
-header.top{position:sticky;top:0;z-index:10;background:#fff;border-bottom:1px solid #9e9e9e;
- padding:.4em 0}
-header.top h1{font-size:1.25em;margin:0}
-header.top nav a{margin-right:1em}
-a{color:#0b4f9c}
-h2{font-size:1.15em;margin:1.4em 0 .3em;border-bottom:2px solid #424242}
-h3{font-size:1em;margin:1em 0 .3em}
-dl.summary{display:grid;grid-template-columns:max-content auto;gap:.1em 1em;margin:.5em 0}
-dl.summary dt{font-weight:600}
-dl.summary dd{margin:0}
-.legend ul{list-style:none;padding:0;display:flex;flex-wrap:wrap;gap:.3em 1.2em;margin:.3em 0}
-.swatch{display:inline-block;min-width:1.4em;text-align:center;font-weight:700;
- border:1px solid #616161}
-div.grids{display:flex;flex-wrap:wrap;gap:0 2em;align-items:flex-start}
-figure.grid{margin:.6em 0 1.2em;max-width:100%}
-figcaption{font-weight:600;margin-bottom:.2em}
-.scroll{max-height:75vh;max-width:100%;overflow:auto;border:1px solid #9e9e9e;display:inline-block}
-table{border-collapse:separate;border-spacing:0}
-table.matrix th,table.matrix td,table.list th,table.list td{border-right:1px solid #bdbdbd;
- border-bottom:1px solid #bdbdbd;padding:.15em .35em;white-space:nowrap}
-table.matrix thead th,table.list thead th{position:sticky;top:0;z-index:2;background:#eeeeee}
-table.matrix tbody th{position:sticky;left:0;z-index:1;background:#eeeeee;text-align:left}
-table.matrix thead th.corner{left:0;z-index:3;font-weight:400;font-style:italic}
-th .k{display:block;font-weight:400;font-size:.8em;color:#424242}
-td.v{text-align:right;font-variant-numeric:tabular-nums;cursor:default}
-td.v::after{font-size:.75em;font-weight:700;vertical-align:super;margin-left:.3em}
-td.v:focus{outline:2px solid #0b4f9c;outline-offset:-2px}
-td.none{background:#fff;color:#616161;text-align:center}
-td.warned,.swatch.warned{box-shadow:inset 0 0 0 3px #850012}
-a.w{color:#850012;font-weight:700;margin-right:.25em;text-decoration:none}
-ol.warnings{padding-left:1.6em}
-li.warning pre{margin:.2em 0;font-size:.9em;background:#f5f5f5;padding:.3em;overflow-x:auto}
-li.warning:target{outline:3px solid #850012}
-li.not-issued .gated{font-style:italic}
-p.about{margin:.1em 0 .6em}
-p.quiet{color:#424242}
-#detail{position:fixed;right:1em;bottom:1em;max-width:28em;white-space:pre-wrap;background:#fff;
- border:2px solid #424242;padding:.4em .6em;font-size:.9em}
-#detail:empty{display:none}
-table.index td,table.index th{padding:.2em .6em;border-bottom:1px solid #bdbdbd;text-align:left}
-.bad{color:#850012;font-weight:700}
-@media print{
- *{-webkit-print-color-adjust:exact;print-color-adjust:exact}
- body{font-size:9pt;margin:0}
- header.top{position:static}
- header.top nav,#detail{display:none}
- .scroll{max-height:none;overflow:visible;border:none}
- div.grids{display:block}
- table.matrix{font-size:7pt}
- table.matrix thead th,table.matrix tbody th{position:static}
- figure.grid,li.warning{break-inside:avoid}
- section.routine+section.routine{break-before:page}
- @page{margin:12mm}
-}
-)";
+    std::string css(kPageStyle);
     // Each provenance's cells: its background, and its letter after the value.
     for (const ProvenanceInfo& s : provenances())
         css += ".p-" + std::string(s.name) + "{background:" + std::string(s.background) + "}.p-" +
@@ -480,24 +398,17 @@ table.index td,table.index th{padding:.2em .6em;border-bottom:1px solid #bdbdbd;
     return css;
 }
 
-// A click or tap on a cell shows its title in a box: touch screens have no hover.
-constexpr const char* kScript = R"(
-(function(){
- var box=document.getElementById('detail');
- function show(e){var c=e.target.closest&&e.target.closest('td.v');if(c)box.textContent=c.title;}
- document.addEventListener('click',show);
-})();
-)";
-
 std::string document(const std::string& title, const std::string& body, bool script) {
     std::string out = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
                       "<meta name=\"generator\" content=\"tobrix-run " +
                       std::string(tool_version()) + "\"><title>" + escape(title) +
-                      "</title><style>" + style_sheet() + "</style></head><body>" + body;
+                      "</title><style>\n" + style_sheet() + "</style></head><body>" + body;
     if (script)
-        out += "<div id=\"detail\" role=\"status\" aria-live=\"polite\"></div><script>" +
-               std::string(kScript) + "</script>";
+        // page.js: a click or tap on a cell shows its title in the box (touch screens have no
+        // hover).
+        out += "<div id=\"detail\" role=\"status\" aria-live=\"polite\"></div><script>\n" +
+               std::string(kPageScript) + "</script>";
     return out + "</body></html>\n";
 }
 

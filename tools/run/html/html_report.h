@@ -4,10 +4,12 @@
 // out what the engine's result holds.
 //
 // The page's markup is stable for tools that read it: a value cell is a `td` with the class
-// "v" and a provenance class "p-NAME" (the JSON provenance name), the attribute `data-value`
-// (the value as the text report writes it) and, for a pair, `data-routine`, `data-pair` (index
-// into the routine's pairs) and `data-direction` (0 the direction examined first, 1 the other).
-// A warning is an `li` with the class "warning", linked to its cell by an `a` of class "to-cell".
+// "v", a provenance class "p-NAME" (the JSON provenance name) and the class "warned" when a
+// warning is about it; its text is the value as the text report writes it, its title the pair's
+// or the change's details. A pair's cells have `data-pair` (index into the routine's pairs) and
+// `data-dir` (0 the direction examined first, 1 the other); the first direction's cell has the id
+// "rR-pK" (routine R, pair K), a changed word's "rR-cK" (change K). A warning is an `li` with the
+// class "warning" and the id "rR-wK", linked to its cell by an `a` of class "to-cell".
 #pragma once
 
 #include <string>

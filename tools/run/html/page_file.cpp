@@ -7,9 +7,10 @@
 namespace tobrix::run {
 
 std::string write_page(const std::string& path, const std::string& page) {
+    // Standard output is checked as a whole when the run ends.
     if (path == "-") {
-        std::cout << page << std::flush;
-        return std::cout ? "" : "cannot write to standard output";
+        std::cout << page;
+        return "";
     }
     return write_file(path, page);
 }

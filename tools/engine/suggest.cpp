@@ -1,9 +1,9 @@
-#include "run/suggest.h"
+#include "engine/suggest.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace tobrix::run {
+namespace tobrix::engine {
 
 namespace {
 
@@ -51,4 +51,4 @@ std::string did_you_mean(std::string_view typed, const std::vector<std::string>&
     return c.empty() ? "" : " (did you mean \"" + c + "\"?)";
 }
 
-} // namespace tobrix::run
+} // namespace tobrix::engine

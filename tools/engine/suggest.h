@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tobrix::run {
+namespace tobrix::engine {
 
 // The candidate nearest to `typed` by edit distance (letter case ignored), or "" when none is
 // within a third of its length (at least 1, at most 3 edits).
@@ -15,4 +15,4 @@ std::string closest(std::string_view typed, const std::vector<std::string>& cand
 // " (did you mean \"X\"?)" for the closest candidate, or "".
 std::string did_you_mean(std::string_view typed, const std::vector<std::string>& candidates);
 
-} // namespace tobrix::run
+} // namespace tobrix::engine

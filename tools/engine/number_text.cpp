@@ -1,11 +1,11 @@
-#include "run/number_text.h"
+#include "engine/number_text.h"
 
 #include <charconv>
 #include <cmath>
 
-namespace tobrix::run {
+namespace tobrix::engine {
 
-std::string number_text(const engine::Value& v) {
+std::string number_text(const Value& v) {
     if (!v) return "missing";
     if (std::isnan(*v)) return "nan";
     if (std::isinf(*v)) return *v > 0 ? "inf" : "-inf";
@@ -14,4 +14,4 @@ std::string number_text(const engine::Value& v) {
     return std::string(buf, r.ptr);
 }
 
-} // namespace tobrix::run
+} // namespace tobrix::engine

@@ -1,6 +1,6 @@
-#include "run/check/xml_text.h"
+#include "run/markup_text.h"
 
-namespace tobrix::check {
+namespace tobrix::run {
 
 namespace {
 
@@ -32,7 +32,10 @@ std::size_t utf8_length(std::string_view s) {
     return overlong || surrogate || not_char ? 0 : n;
 }
 
-std::string escaped(std::string_view text, bool attribute) {
+enum class Markup { Html, XmlText, XmlAttribute };
+
+std::string escaped(std::string_view text, Markup markup) {
+    const bool attribute = markup == Markup::XmlAttribute, html = markup == Markup::Html;
     std::string s;
     s.reserve(text.size());
     for (std::size_t k = 0; k < text.size();) {
@@ -58,12 +61,12 @@ std::string escaped(std::string_view text, bool attribute) {
             s += "&quot;";
             break;
         case '\'':
-            s += "&apos;";
+            s += html ? "&#39;" : "&apos;";
             break;
         case '\n':
             s += attribute ? "&#10;" : "\n";
             break;
-        case '\r': // a parser would read a bare CR as LF
+        case '\r': // a parser would read a bare CR as LF (HTML: a line break)
             s += "&#13;";
             break;
         case '\t':
@@ -79,12 +82,16 @@ std::string escaped(std::string_view text, bool attribute) {
 
 } // namespace
 
+std::string html_text(std::string_view text) {
+    return escaped(text, Markup::Html);
+}
+
 std::string xml_text(std::string_view text) {
-    return escaped(text, false);
+    return escaped(text, Markup::XmlText);
 }
 
 std::string xml_attribute(std::string_view text) {
-    return escaped(text, true);
+    return escaped(text, Markup::XmlAttribute);
 }
 
-} // namespace tobrix::check
+} // namespace tobrix::run
