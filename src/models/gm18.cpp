@@ -369,13 +369,15 @@ void complete_triples_by_cubes(host::Word* blk, std::int64_t n, std::int64_t s) 
     const auto triple = [&](std::int64_t i0, std::int64_t j0, std::int64_t k0) {
         return TileTriple{i0, j0, k0, extent(i0), extent(j0), extent(k0)};
     };
-    for (std::int64_t i0 = 0; i0 < n; i0 += kCube)
-        for (std::int64_t j0 = i0; j0 < n; j0 += kCube)
-            for (std::int64_t k0 = j0; k0 < n; k0 += kCube) {
+    // The start of the tile after the one at t, or n: no sum overflows, whatever n is.
+    const auto after = [n](std::int64_t t) { return tile_end(t, n, kCube); };
+    for (std::int64_t i0 = 0; i0 < n; i0 = after(i0))
+        for (std::int64_t j0 = i0; j0 < n; j0 = after(j0))
+            for (std::int64_t k0 = j0; k0 < n; k0 = after(k0)) {
                 // The next tile triple in this order.
-                std::int64_t ni = i0, nj = j0, nk = k0 + kCube;
-                if (nk >= n) nj += kCube, nk = nj;
-                if (nj >= n) ni += kCube, nj = ni, nk = ni;
+                std::int64_t ni = i0, nj = j0, nk = after(k0);
+                if (nk == n) nj = after(j0), nk = nj;
+                if (nj == n) ni = after(i0), nj = ni, nk = ni;
                 const TileTriple next = triple(ni, nj, nk);
                 complete_cubes<W>(blk, n, n2, base, triple(i0, j0, k0), ni < n ? &next : nullptr);
             }
