@@ -16,6 +16,7 @@
 #include "engine/block_forms.h"
 #include "engine/case_model.h"
 #include "engine/errors.h"
+#include "engine/findings.h"
 #include "engine/host_layout.h"
 #include "tobrix_emu/emulator.h"
 
@@ -39,22 +40,43 @@ bool same_words(const std::vector<double>& a, const std::vector<double>& b) {
     return true;
 }
 
+// The place lies in the text (or just past its end, for a text that ends too soon).
+bool inside(std::string_view text, const engine::SourceLocation& l) {
+    std::size_t line = 1, start = 0;
+    for (std::size_t k = 0; k < text.size() && line < l.line; ++k)
+        if (text[k] == '\n') ++line, start = k + 1;
+    if (line != l.line) return false;
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    return l.column >= 1 && start + l.column - 1 <= end;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     engine::Case c;
     try {
-        c = engine::read_case(text, "fuzz", {kStoreLimit, false});
+        c = engine::read_case(text, "fuzz", {kStoreLimit});
     } catch (const engine::BadInput& e) {
         const std::string line = e.what();
         if (e.problem().empty()) fail("a refusal that says nothing: " + line);
+        if (!e.where().known() || !inside(text, e.where()))
+            fail("a refusal without its place in the text: " + engine::escape_controls(line));
         for (char ch : line)
             if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f)
                 fail("a control character in a refusal: " + engine::escape_controls(line));
         return 0;
     }
     if (engine::store_words_needed(c) > kStoreLimit) fail("a case larger than the limit");
+    for (const auto& [slot, typed] : c.typed)
+        for (std::size_t e = 0; e < typed.typed.size(); ++e)
+            if (typed.typed[e] && !inside(text, typed.where[e]))
+                fail("a typed word without its place in the text");
+    std::vector<engine::Note> notes;
+    engine::add_case_notes(c, notes);
+    for (const engine::Note& n : notes)
+        if (n.message.empty() || (n.where.known() && !inside(text, n.where)))
+            fail("a note that says nothing or points outside the text");
 
     std::vector<engine::GateAnswer> answers;
     engine::lay_out(c, c.gate, answers);

@@ -74,14 +74,16 @@ struct Fill {
 };
 
 // Quiet: the common value is the first of `commons` (the block's default) and the other one is
-// not negative, so that only the palette's values draw warnings.
+// not negative, so that only the palette's values draw warnings; values near the default, within
+// `near` tolerances, only where near is positive (a system of ordinary size: in a large one the
+// warnings they draw would cost seconds).
 Fill draw_fill(Source& in, const Palette& p, std::initializer_list<double> commons, bool quiet,
-               double tol = 0.0) {
+               double near = 0.0) {
     if (quiet) {
-        const int kind = 1 + static_cast<int>(in.below(3));
+        const int kind = 1 + static_cast<int>(in.below(near > 0.0 ? 3 : 2));
         return {kind, *commons.begin(),
                 kind == 2   ? std::fabs(p.draw(in))
-                : kind == 3 ? tol
+                : kind == 3 ? near
                             : 0.0,
                 4};
     }
@@ -255,10 +257,10 @@ void electrolyte(Source& in, Host& h) {
             in.pick<double>({0.0, 1.0, marker, std::nextafter(marker, -kInf), kNaN, p.draw(in)}));
     const std::int64_t sets = h.s > 0 ? h.s : 0;
     layout_filled(t.pair_slot, t.stride * h.n * h.n * sets, in, p,
-                  draw_fill(in, p, {0.3, 0.2}, quiet, tol), t.field, t.stride);
+                  draw_fill(in, p, {0.3, 0.2}, quiet, large ? 0.0 : tol), t.field, t.stride);
     const std::int64_t nm = count[0], nc = count[1], na = count[2];
     layout_filled(t.packed_slot, nc * na * (2 * nm + nc + na - 2) * sets, in, p,
-                  draw_fill(in, p, {0.2, 0.3}, quiet, tol));
+                  draw_fill(in, p, {0.2, 0.3}, quiet, large ? 0.0 : tol));
 
     // Something in the whole message buffer, and junk in the size cells.
     emu::set_message_buffer(std::string(240, '?') + std::string(560, '#'));

@@ -1,7 +1,7 @@
 // Every block in named form against its slot form: the same values written both ways lay out the
 // same store, word for word, for every block of every routine. The named forms here are built
-// from the store layouts docs/case-format.md gives, not from the engine's own codec; the codec's writer is
-// then checked to read back to the same words.
+// from the store layouts docs/case-format.md gives, not from the engine's own codec; the codec's
+// writer is then checked to read back to the same words.
 #include <gtest/gtest.h>
 
 #include <bit>

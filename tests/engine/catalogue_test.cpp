@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
+#include "engine_support.h"
 #include "enrtl/templates.h"
 #include "tobrix_emu/emulator.h"
 
@@ -24,17 +25,8 @@ using nlohmann::json;
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(std::string(TOBRIX_SOURCE_DIR) + "/" + path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-const engine::Library& library() {
-    static const engine::Library lib(TOBRIX_LIBRARY);
-    return lib;
-}
+using tobrix::engine_test::library;
+using tobrix::engine_test::read_file;
 
 // Two molecules, two cations and two anions: every region of a packed block has pairs.
 const json kComponents = json::parse(R"([

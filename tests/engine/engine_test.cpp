@@ -12,6 +12,7 @@
 
 #include "engine/engine.h"
 #include "engine/host_layout.h"
+#include "engine_support.h"
 #include "run/json_report.h"
 #include "tobrix_emu/emulator.h"
 
@@ -19,17 +20,8 @@ namespace engine = tobrix::engine;
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(std::string(TOBRIX_SOURCE_DIR) + "/" + path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
-
-const engine::Library& library() {
-    static const engine::Library lib(TOBRIX_LIBRARY);
-    return lib;
-}
+using tobrix::engine_test::library;
+using tobrix::engine_test::read_file;
 
 class RoundTrip : public ::testing::TestWithParam<const char*> {};
 

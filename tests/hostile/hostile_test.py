@@ -126,11 +126,14 @@ def check_planted_links(tmp):
 def stale_index(tmp):
     write(os.path.join(tmp, "db/a.json"), SYMMETRIC)
     write(os.path.join(tmp, "out/index.html"), "old index")
+    # What a run killed with SIGKILL while writing a page leaves behind.
+    write(os.path.join(tmp, "out/.tobrix-partial-1234-0-00000000deadbeef"), "<!DOCTYPE html>")
     # The first index this run writes says it is incomplete; the last replaces it.
     r = run(["check", "--html", "out", "db"], tmp)
     index = open(os.path.join(tmp, "out/index.html")).read()
     check("index replaced", r.returncode == 0 and "old index" not in index and
           "incomplete" not in index and "db_a.html" in index, f"{r.returncode} {r.stderr!r}")
+    check("a killed run's temporaries removed", not temporaries(tmp), temporaries(tmp))
 
 
 def long_page_name(tmp):
@@ -191,6 +194,9 @@ def interrupted(tmp):
                 break
             time.sleep(0.05)
         time.sleep(1)
+        running = open(index).read()
+        check(f"{name}: the index while running", "(incomplete: running)" in running,
+              running[:300])
         p.send_signal(sig)
         out, err = p.communicate(timeout=SECONDS)
         check(f"{name}: exit", p.returncode == code and err.decode().endswith(
@@ -277,9 +283,27 @@ def bounded_reads(tmp):
               f"not {option[1]}\n", r.stderr)
 
 
+def path_list(tmp):
+    write(os.path.join(tmp, "a.json"), SYMMETRIC)
+    listing = os.path.join(tmp, "list")
+    write(listing, b"a.json\n" + b"d/" * 3000 + b"x.json\na.json\0x.json\n")
+    with open(listing, "rb") as f:
+        r = run(["check", "-"], tmp, stdin=f)
+    check("a list of paths", r.returncode == 2 and r.stdout.startswith(
+          b"a.json: GM081: no warnings, 0 values changed\n"
+          b"FAIL standard input:2: unreadable: longer than 4096 bytes, the longest path\n"
+          b"FAIL standard input:3: unreadable: a path holds no NUL byte\n"), r.stdout)
+
+
 def endless_stream(tmp):
     with open("/dev/zero", "rb") as zero:
         r = run(["-"], tmp, stdin=zero, memory=1600 << 20)
+    with open("/dev/zero", "rb") as zero:
+        listed = run(["check", "-"], tmp, stdin=zero, memory=1600 << 20)
+    check("a list of paths from /dev/zero", listed.returncode == 2 and
+          listed.stdout.startswith(b"FAIL standard input: unreadable: a list of paths longer "
+                                   b"than 256 MiB\nchecked 1 case"),
+          f"{listed.returncode} {listed.stdout[:300]!r}")
     check("standard input from /dev/zero", r.returncode == 2 and r.stderr.decode() ==
           "tobrix-run: standard input: cannot read the case file: larger than 256 MiB, the most "
           "a case may have (--max-case-size raises it)\n", r.stderr)
@@ -331,6 +355,13 @@ def small_memory(tmp):
     r = run(["--json", "gm18.json"], tmp, memory=1300 << 20)
     check("out of memory", r.returncode == 5 and r.stderr == b"tobrix-run: out of memory\n",
           f"{r.returncode} {r.stderr!r}")
+    # Room for the run but not for its document: refused before the document is built.
+    r = run(["--json", "gm18.json"], tmp, memory=1800 << 20)
+    check("a document too large for the memory", r.returncode == 5 and r.stdout == b"" and
+          r.stderr.startswith(b"tobrix-run: --json: the document of this run needs about 1.1 GiB "
+                              b"of memory, and ") and
+          r.stderr.endswith(b" is available; --summary and --show final report the run without "
+                            b"it\n"), f"{r.returncode} {r.stderr!r}")
     r = run(["check", "gm18.json"], tmp, memory=1300 << 20)
     check("out of memory in a child", r.returncode == 2 and
           b"gm18.json: crashed: the run ran out of memory\n" in r.stdout,
@@ -361,7 +392,8 @@ def many_components(tmp):
 
 
 QUICK = [planted_links, check_planted_links, stale_index, long_page_name, full_disk, closed_pipe,
-         interrupted, injection, quoting, bounded_reads, reader_limits, pool_options, small_memory]
+         interrupted, injection, quoting, bounded_reads, reader_limits, pool_options, small_memory,
+         path_list]
 LARGE = [endless_stream, many_data_sets, many_components]
 
 for attack in QUICK if GROUP == "quick" else LARGE:

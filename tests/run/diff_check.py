@@ -1,5 +1,6 @@
 """tobrix-run diff end to end, on a table of pairs of cases made from one base case: each pair's
-exit code and the differences it lists (JSON), and the same count in the text and Markdown forms.
+exit code and the differences it lists (JSON: values, pairs, warnings, notes), and the same count
+in the text and Markdown forms.
     diff_check.py TOBRIX_RUN"""
 import copy
 import json
@@ -82,6 +83,9 @@ table = [
          "0.1 (taken from (NA+ CL-) / H2O)", "0.3 (taken from H2O / (NA+ CL-))"),
         ("TOBRIX_GM081", "warning", "GMELCN", [["H2O"], ["NA+", "CL-"]], None,
          "message 4, 0.3"),
+        # A typed 0.2 that counts as not given is a note of A's only.
+        ("TOBRIX_GM081", "note", "GMELCN", [["H2O"], ["NA+", "CL-"]], "typed_not_given: 0.2, 0.1",
+         None),
     ]),
     ("value changed, after", value_changed, ["--after"], 1, [
         ("values", "value", "GMELCN", NACL, 0.1, 0.3),
@@ -90,6 +94,9 @@ table = [
          "0.1 (taken from (NA+ CL-) / H2O)", "0.3 (taken from H2O / (NA+ CL-))"),
         ("TOBRIX_GM081", "warning", "GMELCN", [["H2O"], ["NA+", "CL-"]], None,
          "message 4, 0.3"),
+        # A typed 0.2 that counts as not given is a note of A's only.
+        ("TOBRIX_GM081", "note", "GMELCN", [["H2O"], ["NA+", "CL-"]], "typed_not_given: 0.2, 0.1",
+         None),
     ]),
     ("provenance changed", both_directions, [], 1, [
         ("values", "value", "GMELCM", H2O_MEOH, 0.3, 0.45),

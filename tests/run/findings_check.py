@@ -30,6 +30,21 @@ def run(*args):
     return subprocess.run([RUN, *args], cwd=HERE / "findings", capture_output=True, text=True)
 
 
+def coverage_line(c):
+    """The text line of a JSON coverage entry, written again from its lists (one data set)."""
+    noun = c["family"].replace("pairs", "pair coefficients") if c["coefficients"] else c["family"]
+    given = len(c["one_direction"]) + len(c["both_directions"])
+    line = f"{c['block']}: {given} of {c['pairs']} {noun} given"
+    if c["both_directions"]:
+        line += f", {len(c['both_directions'])} of them in both directions"
+    if c["not_given"]:
+        value = c["not_given_value"]
+        line += f"; {len(c['not_given'])} " + (
+            f"at {'missing' if value is None else format(value, 'g')}" if c["not_given_alike"]
+            else "not given")
+    return line
+
+
 class Findings(unittest.TestCase):
     def test_every_row(self):
         kinds = set()
@@ -51,6 +66,9 @@ class Findings(unittest.TestCase):
                 self.assertEqual(len(found), 1, found)
                 self.assertEqual((found[0]["line"], found[0]["column"], found[0]["message"]),
                                  (int(m["line"]), int(m["column"]), m["message"]))
+                if coverage:
+                    self.assertIn(coverage, [coverage_line(c) for r in doc["routines"]
+                                             for c in r["coverage"]])
                 strict = run(f"--strict={m['kind']}", f"{name}.json")
                 self.assertEqual(strict.returncode, 1)
                 self.assertEqual(strict.stderr.splitlines(), [note])

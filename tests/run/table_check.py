@@ -38,7 +38,7 @@ formula.write_text(json.dumps({
     "routines": ["GM081"]}), encoding="utf-8")
 cases.append(formula)
 # A source goes out with the value it names (neutralised when it looks like a formula) and comes
-# back with both directions of the pair, which now hold that value; the report shows it.
+# back with both directions of the pair, which now hold that value; the reports show it.
 sourced = scratch / "sourced.json"
 formula_source = '=HYPERLINK("http://x")'
 sourced.write_text(json.dumps({
@@ -50,6 +50,13 @@ cases.append(sourced)
 report = run(sourced).stdout
 if "0.3 [=HYPERLINK" not in report or "0.45 [Smith 1998, table 3]" not in report:
     failures.append(f"the text report does not show the given values' sources:\n{report}")
+page = run("--html", "-", sourced).stdout
+if "and 0.45 [Smith 1998, table 3], kept 0.45" not in page:
+    failures.append("the HTML page does not show a given value's source")
+document = json.loads(run("--json", sourced).stdout)
+kept = [p.get("kept_source") for r in document["routines"] for p in r["pairs"] if "kept_source" in p]
+if sorted(kept) != sorted([formula_source, "Smith 1998, table 3"]):
+    failures.append(f"the JSON document's kept sources: {kept}")
 for case in cases:
     for matrices in ([], ["--matrices"]):
         label = f"{case.name}{' with matrices' if matrices else ''}"

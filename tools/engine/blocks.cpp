@@ -142,6 +142,8 @@ void classify(const std::vector<std::string>& ids, const std::vector<double>& ch
 }
 
 double start_value(const BlockInfo& b, std::int64_t e, double marker) {
+    const ShapeTraits& t = traits(b.shape);
+    const std::int64_t w = e % t.words; // the word of its element
     switch (b.start) {
     case Start::Marker:
         return marker;
@@ -150,14 +152,15 @@ double start_value(const BlockInfo& b, std::int64_t e, double marker) {
     case Start::Value:
         return b.value;
     case Start::MarkerAtCoef0:
-        return e % 5 == 0 ? marker : 0.0;
+        return w == 0 ? marker : 0.0;
     case Start::Nrtl3:
-        return e % 8 == 2 ? b.value : 0.0;
+        return w == t.paired_word ? b.value : 0.0;
     }
     return 0.0;
 }
 
 bool not_given(const BlockInfo& b, std::int64_t e, double v, double marker, double tolerance) {
+    const bool first_word = e % traits(b.shape).words == 0;
     switch (b.missing) {
     case Missing::Marker:
         return v == marker;
@@ -166,9 +169,9 @@ bool not_given(const BlockInfo& b, std::int64_t e, double v, double marker, doub
     case Missing::Zero:
         return v == 0.0;
     case Missing::MarkerAtCoef0:
-        return e % 5 == 0 ? v == marker : v == 0.0;
+        return first_word ? v == marker : v == 0.0;
     case Missing::AtLeastMarker0:
-        return e % 5 == 0 ? v >= marker : v == 0.0;
+        return first_word ? v >= marker : v == 0.0;
     case Missing::NearValue:
         return !(std::fabs(v - b.value) > tolerance);
     }

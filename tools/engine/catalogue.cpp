@@ -74,8 +74,8 @@ constexpr std::array kBlocks = {
               Fill::Default, 0},
     BlockInfo{448, "VAQ003_TARGET", Shape::TwoPerComponent, Start::Marker, Missing::AbsMarker,
               Fill::PerComponent, 0, Reach::FirstWord},
-    BlockInfo{480, "NRTL", Shape::Records8, Start::Nrtl3, Missing::NearValue, Fill::Default, 0.3,
-              Reach::PairedOffDiagonal},
+    BlockInfo{480, "NRTL", Shape::Records8, Start::Nrtl3, Missing::NearValue,
+              Fill::Default, 0.3, Reach::PairedOffDiagonal},
     BlockInfo{778, "GM18_TRIPLE_778", Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
     BlockInfo{779, "GM18_TRIPLE_779", Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
     BlockInfo{780, "GM18_TRIPLE_780", Shape::Triples, Start::Zero, Missing::Zero, Fill::Default, 0},
@@ -190,6 +190,13 @@ constexpr std::array<RoutineInfo, 9> kRoutines = {{
 
 constexpr std::string_view kPrefix = "TOBRIX_";
 
+// The first row that matches; nullptr for none.
+template <class T, class Match> const T* first_of(std::span<const T> rows, Match match) {
+    for (const T& row : rows)
+        if (match(row)) return &row;
+    return nullptr;
+}
+
 } // namespace
 
 const ShapeTraits& traits(Shape shape) {
@@ -201,9 +208,7 @@ std::span<const BlockInfo> block_catalogue() {
 }
 
 const BlockInfo* find_block(std::int64_t slot) {
-    for (const BlockInfo& b : kBlocks)
-        if (b.slot == slot) return &b;
-    return nullptr;
+    return first_of(block_catalogue(), [&](const BlockInfo& b) { return b.slot == slot; });
 }
 
 std::span<const BlockView> block_views() {
@@ -211,16 +216,13 @@ std::span<const BlockView> block_views() {
 }
 
 const BlockView* find_view(std::string_view name) {
-    for (const BlockView& v : kViews)
-        if (v.name == name) return &v;
-    return nullptr;
+    return first_of(block_views(), [&](const BlockView& v) { return v.name == name; });
 }
 
 const BlockView* paired_view(const BlockInfo& b) {
     const std::int64_t w = traits(b.shape).paired_word;
-    for (const BlockView& v : kViews)
-        if (v.slot == b.slot && v.field == w + 1) return &v;
-    return nullptr;
+    return first_of(block_views(),
+                    [&](const BlockView& v) { return v.slot == b.slot && v.field == w + 1; });
 }
 
 std::span<const HostBlock> host_blocks() {
@@ -228,9 +230,7 @@ std::span<const HostBlock> host_blocks() {
 }
 
 const HostBlock* find_host_block(std::int64_t slot) {
-    for (const HostBlock& h : kHostBlocks)
-        if (h.slot == slot) return &h;
-    return nullptr;
+    return first_of(host_blocks(), [&](const HostBlock& h) { return h.slot == slot; });
 }
 
 __int128 host_block_words(const HostBlock& h, const Counts& c) {
@@ -247,21 +247,19 @@ std::string_view short_name(std::string_view name) {
 }
 
 const RoutineInfo* find_routine(std::string_view name) {
-    for (const RoutineInfo& r : kRoutines)
-        if (r.name == name || short_name(r.name) == name) return &r;
-    return nullptr;
+    return first_of(routine_catalogue(), [&](const RoutineInfo& r) {
+        return r.name == name || short_name(r.name) == name;
+    });
 }
 
 const WarningSite* warning_site(const RoutineInfo& r, std::int64_t number) {
-    for (const WarningSite& w : r.warnings)
-        if (w.number == number) return &w;
-    return nullptr;
+    return first_of(r.warnings, [&](const WarningSite& w) { return w.number == number; });
 }
 
 std::string_view site_block_name(const WarningSite& w) {
-    for (const BlockView& v : kViews)
-        if (v.slot == w.slot && v.field == w.field) return v.name;
-    return find_block(w.slot)->name;
+    const BlockView* v = first_of(
+        block_views(), [&](const BlockView& v) { return v.slot == w.slot && v.field == w.field; });
+    return v ? v->name : find_block(w.slot)->name;
 }
 
 bool uses_block(const RoutineInfo& r, std::int64_t slot) {

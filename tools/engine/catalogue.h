@@ -71,7 +71,7 @@ enum class Start {
     Zero,
     Value,         // BlockInfo::value
     MarkerAtCoef0, // the marker in coefficient 1 of each pair, zero elsewhere
-    Nrtl3,         // BlockInfo::value in NRTL(3), zero in the other seven record words
+    Nrtl3,         // BlockInfo::value in the record's paired word, NRTL(3), zero in the others
 };
 
 // When a word that a routine examines counts as not given by the user.

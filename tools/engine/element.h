@@ -2,6 +2,7 @@
 // conventions (numbers from 1, nullopt for the marker, sides of one ID or [cation, anion]).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,11 @@ namespace tobrix::engine {
 
 // A parameter value as a reader sees it: nullopt is the case's missing-value marker.
 using Value = std::optional<double>;
+// The same value to the bit (the marker equals only the marker; NaNs by their bits).
+inline bool same_value(const Value& a, const Value& b) {
+    if (!a || !b) return !a && !b;
+    return std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
+}
 // One component ID, or an electrolyte {cation, anion}.
 using Side = std::vector<std::string>;
 

@@ -32,9 +32,12 @@ std::string at_text(const SourceLocation& l) {
     return l.known() ? " (at " + location_text(l) + ")" : "";
 }
 
-std::optional<Typed> typed_word(const Case& c, std::int64_t slot, std::int64_t e, double value) {
+// What the case typed for word e of a block, as the case laid it out (a routine run before may
+// have changed the word since).
+std::optional<Typed> typed_word(const Case& c, std::int64_t slot, std::int64_t e) {
     const auto it = c.typed.find(slot);
     if (it == c.typed.end() || !it->second.at(e)) return std::nullopt;
+    const double value = c.blocks.at(slot)[static_cast<std::size_t>(e)];
     const auto source = it->second.sources.find(e);
     return Typed{same(value, c.marker) ? Value{} : Value{value}, it->second.location(e),
                  source == it->second.sources.end() ? std::string() : source->second};
@@ -71,11 +74,11 @@ std::string_view family_of(const Element& e, const BlockInfo& b) {
 void add_typing(const Case& c, RoutineResult& rr) {
     for (Pair& p : rr.pairs) {
         const std::int64_t e[2] = {p.first.index, p.second_index};
-        for (int d = 0; d < 2; ++d)
-            p.typed[d] = typed_word(c, p.first.slot, e[d], word(p.given[d], c.marker));
+        for (int d = 0; d < 2; ++d) p.typed[d] = typed_word(c, p.first.slot, e[d]);
         const bool a = p.typed[0].has_value(), b = p.typed[1].has_value();
         if (a && b) {
-            const double x = word(p.given[0], c.marker), y = word(p.given[1], c.marker);
+            const double x = word(p.typed[0]->value, c.marker),
+                         y = word(p.typed[1]->value, c.marker);
             p.typing =
                 x == y || (std::isnan(x) && std::isnan(y)) ? Typing::BothEqual : Typing::BothDiffer;
         } else {
@@ -83,9 +86,7 @@ void add_typing(const Case& c, RoutineResult& rr) {
         }
     }
     for (Change& ch : rr.changes)
-        if (ch.element && ch.real)
-            ch.typed = typed_word(c, ch.element->slot, ch.element->index,
-                                  std::bit_cast<double>(ch.before_word));
+        if (ch.element && ch.real) ch.typed = typed_word(c, ch.element->slot, ch.element->index);
 }
 
 void add_case_notes(const Case& c, std::vector<Note>& out) {
@@ -147,7 +148,10 @@ void add_routine_notes(const RoutineInfo& r, const Case& c, const RoutineResult&
                        std::vector<Note>& out) {
     const std::string name(short_name(r.name));
     for (const Change& ch : rr.changes) {
-        if (!ch.element || !ch.typed || !ch.typed->value) continue;
+        // Only the routine that found the typed value in the word replaced it.
+        if (!ch.element || !ch.typed || !ch.typed->value || !ch.before_value ||
+            !same(*ch.typed->value, *ch.before_value))
+            continue;
         const double v = *ch.typed->value;
         const BlockInfo& b = *find_block(ch.element->slot);
         if (!not_given(b, ch.element->index, v, c.marker, c.tolerance)) continue;
@@ -171,7 +175,8 @@ void add_routine_notes(const RoutineInfo& r, const Case& c, const RoutineResult&
         if (p.typing != Typing::BothDiffer || warned.count(k)) continue;
         const BlockInfo& b = *find_block(p.first.slot);
         const std::int64_t e[2] = {p.first.index, p.second_index};
-        bool given = true;
+        // Both as the case typed them, and still apart when this routine found them.
+        bool given = !same(word(p.given[0], c.marker), word(p.given[1], c.marker));
         for (int d = 0; d < 2; ++d)
             given = given && !not_given(b, e[d], word(p.given[d], c.marker), c.marker, c.tolerance);
         if (!given) continue;

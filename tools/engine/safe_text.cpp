@@ -8,9 +8,9 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// The length of the valid UTF-8 sequence at the start of `s` and its code point; 0 if invalid
-// (a stray continuation byte, a truncated sequence, an overlong form, a surrogate, past U+10FFFF).
-std::size_t decode(std::string_view s, char32_t& code) {
+} // namespace
+
+std::size_t utf8_decode(std::string_view s, char32_t& code) {
     const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char lead = b(0);
     if (lead < 0x80) {
@@ -37,6 +37,8 @@ std::size_t decode(std::string_view s, char32_t& code) {
     return n;
 }
 
+namespace {
+
 // Code points past ASCII that change how text is shown rather than what it says.
 bool hidden_effect(char32_t c) {
     return (c >= 0x80 && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
@@ -50,7 +52,7 @@ std::string escaped(std::string_view text, Escape what) {
     s.reserve(text.size());
     while (!text.empty()) {
         char32_t code = 0;
-        const std::size_t n = decode(text, code);
+        const std::size_t n = utf8_decode(text, code);
         const auto byte = static_cast<unsigned char>(text[0]);
         if (n == 0) {
             s += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};

@@ -11,6 +11,11 @@
 
 namespace tobrix::engine {
 
+// The length of the valid UTF-8 sequence at the start of `text` (not empty) and its code point in
+// `code`; 0 if it is not valid (a stray continuation byte, a truncated sequence, an overlong form,
+// a surrogate, past U+10FFFF).
+std::size_t utf8_decode(std::string_view text, char32_t& code);
+
 // Only the invalid bytes escaped: for formats that escape controls themselves (JSON).
 std::string valid_utf8(std::string_view text);
 

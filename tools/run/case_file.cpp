@@ -55,7 +55,8 @@ std::string read_case_file(const std::string& path, std::size_t limit, const cha
     if (!fd) failed();
     struct stat st;
     if (fstat(fd.get(), &st) != 0) failed();
-    if (S_ISDIR(st.st_mode)) fail(std::string("cannot read the ") + what + ": it is a directory", 0);
+    if (S_ISDIR(st.st_mode))
+        fail(std::string("cannot read the ") + what + ": it is a directory", 0);
     std::string text;
     if (S_ISREG(st.st_mode)) {
         if (static_cast<std::size_t>(st.st_size) > limit) fail(too_large(limit, what), EFBIG);

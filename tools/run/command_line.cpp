@@ -83,8 +83,9 @@ std::string choice_option(const std::string& option, const std::string& text,
     std::string list;
     for (std::size_t k = 0; k < choices.size(); ++k)
         list += (k == 0 ? "" : k + 1 == choices.size() ? " or " : ", ") + choices[k];
-    throw engine::BadInput(
-        option, "", quoted_text(text) + " is not one of " + list + engine::did_you_mean(text, choices));
+    throw engine::BadInput(option, "",
+                           quoted_text(text) + " is not one of " + list +
+                               engine::did_you_mean(text, choices));
 }
 
 } // namespace tobrix::run

@@ -87,6 +87,8 @@ json coverage_json(const Coverage& c) {
               {"one_direction", c.one_direction},
               {"both_directions", c.both_directions},
               {"not_given", c.not_given}};
+    // null is also the marker: "not_given_alike" tells the two apart.
+    j["not_given_alike"] = c.not_given_value.has_value();
     j["not_given_value"] = c.not_given_value ? value_json(*c.not_given_value) : json(nullptr);
     return j;
 }

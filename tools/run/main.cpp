@@ -23,6 +23,7 @@
 #include "run/html/page_file.h"
 #include "run/json_report.h"
 #include "run/library_path.h"
+#include "run/memory_budget.h"
 #include "run/standard_output.h"
 #include "run/strict_notes.h"
 #include "run/text_report.h"
@@ -183,12 +184,21 @@ int run_main(int argc, char** argv) {
                 return bad_input("--html " + html_path + ": cannot write: " + failed);
             // The page replaces the text report: say where it went.
             if (html_path != "-" && !as_json)
-                std::cerr << "tobrix-run: wrote the page of " << result.source << " to "
+                std::cerr << "tobrix-run: wrote the page of "
+                          << engine::escape_controls(result.source) << " to "
                           << engine::escape_controls(html_path) << "\n";
         }
-        if (as_json)
+        if (as_json) {
+            const std::uint64_t need = run::json_document_bytes(result);
+            if (const std::uint64_t have = run::memory_available(); need > have) {
+                std::cerr << "tobrix-run: --json: the document of this run needs about "
+                          << run::memory_text(need) << " of memory, and " << run::memory_text(have)
+                          << " is available; --summary and --show final report the run without "
+                             "it\n";
+                return kOutOfMemory;
+            }
             std::cout << run::to_json(result).dump(2) << "\n";
-        else if (!html_path.empty())
+        } else if (!html_path.empty())
             ; // the page is the report
         else if (summary)
             run::print_summary(result, std::cout);

@@ -1,5 +1,7 @@
 #include "run/markup_text.h"
 
+#include "engine/safe_text.h"
+
 namespace tobrix::run {
 
 namespace {
@@ -8,28 +10,9 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD"; // U+FFFD
 
 // The length of the valid UTF-8 sequence at the start of `s` that XML allows, or 0.
 std::size_t utf8_length(std::string_view s) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char lead = b(0);
-    std::size_t n;
-    char32_t cp;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        n = 2, cp = lead & 0x1F;
-    else if (lead >= 0xE0 && lead <= 0xEF)
-        n = 3, cp = lead & 0x0F;
-    else if (lead >= 0xF0 && lead <= 0xF4)
-        n = 4, cp = lead & 0x07;
-    else
-        return 0;
-    if (s.size() < n) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(k) & 0x3F);
-    }
-    const bool overlong = (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000);
-    const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
-    const bool not_char = cp == 0xFFFE || cp == 0xFFFF || cp > 0x10FFFF;
-    return overlong || surrogate || not_char ? 0 : n;
+    char32_t code = 0;
+    const std::size_t n = engine::utf8_decode(s, code);
+    return code == 0xFFFE || code == 0xFFFF ? 0 : n;
 }
 
 enum class Markup { Html, XmlText, XmlAttribute };

@@ -1,5 +1,6 @@
 #include "run/report_text.h"
 
+#include "engine/safe_text.h"
 #include "run/number_text.h"
 
 namespace tobrix::run {
@@ -86,6 +87,12 @@ std::string typing_text(const engine::Pair& p) {
 
 const char* component_kind(double charge) {
     return charge == 0 ? "molecule" : charge < 0 ? "anion" : "cation";
+}
+
+std::string given_text(const engine::Pair& p, std::size_t k) {
+    const std::string v = number_text(p.given[k]);
+    if (!p.typed[k] || p.typed[k]->source.empty()) return v;
+    return v + " [" + engine::escape_controls(p.typed[k]->source) + "]";
 }
 
 } // namespace tobrix::run

@@ -35,6 +35,10 @@ std::string note_text(const std::string& source, const engine::Note& n);
 // "GMELCN: 12 of 18 molecule-electrolyte pairs given, 2 of them in both directions; 6 at 0.2".
 std::string coverage_text(const engine::Coverage& c, std::int64_t data_sets);
 
+// A direction k (0 or 1) of a pair's given value, with the source the case gave it, controls
+// escaped: "0.1 [Smith 1998, table 3]", or "0.1".
+std::string given_text(const engine::Pair& p, std::size_t k);
+
 // "; typed in both directions, at 12:5 and 13:5": who typed a pair's values; empty for neither.
 std::string typing_text(const engine::Pair& p);
 

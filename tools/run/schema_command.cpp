@@ -4,8 +4,8 @@
 #include <CLI/CLI.hpp>
 
 #include "run/case_schema.h"
-#include "run/command_line.h"
 #include "run/commands.h"
+#include "run/parse_options.h"
 
 namespace tobrix::run {
 
@@ -14,13 +14,7 @@ int schema_command(int argc, char** argv) {
                  "catalogue the case reader uses.",
                  "tobrix-run schema"};
     app.footer("Exit codes: 0 printed; 2 a bad option or standard output cannot be written.");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::Success& e) {
-        return app.exit(e);
-    } catch (const CLI::ParseError& e) {
-        return usage_error(parse_error_line(app, e));
-    }
+    if (const auto code = parse_options(app, argc, argv)) return *code;
     std::cout << case_schema().dump(2) << "\n";
     return std::cout.flush() ? 0 : 2;
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "engine/safe_text.h"
 #include "run/number_text.h"
 #include "run/report_text.h"
 
@@ -56,13 +55,6 @@ Lines change_lines(const RoutineResult& r) {
         out.push_back(std::move(line));
     }
     return out;
-}
-
-// A direction's given value, with the source the case gave it: "0.1 [Smith 1998, table 3]".
-std::string given_text(const Pair& p, std::size_t k) {
-    const std::string v = number_text(p.given[k]);
-    if (!p.typed[k] || p.typed[k]->source.empty()) return v;
-    return v + " [" + escape_controls(p.typed[k]->source) + "]";
 }
 
 Lines pair_lines(const RoutineResult& r) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <string_view>
 #include <vector>
 
@@ -15,11 +16,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-bool is_parameter_field(std::string_view key) {
-    return key == "value" || key == "before" || key == "after" || key == "kept" || key == "given" ||
-           key == "final";
-}
-
 // The UTF-8 of a str; a lone surrogate (from a file name, say) has none.
 std::string utf8(py::handle text, const std::string& source, const std::string& path) {
     Py_ssize_t size = 0;
@@ -30,6 +26,22 @@ std::string utf8(py::handle text, const std::string& source, const std::string& 
     }
     return std::string(data, static_cast<std::size_t>(size));
 }
+
+// Empties a document being built when building it fails (a MemoryError, say), so that unwinding
+// destroys it without allocating (see release()).
+class ReleaseOnFailure {
+  public:
+    explicit ReleaseOnFailure(json& j) : j_(j), failures_(std::uncaught_exceptions()) {}
+    ~ReleaseOnFailure() {
+        if (std::uncaught_exceptions() > failures_) release(j_);
+    }
+    ReleaseOnFailure(const ReleaseOnFailure&) = delete;
+    ReleaseOnFailure& operator=(const ReleaseOnFailure&) = delete;
+
+  private:
+    json& j_;
+    int failures_;
+};
 
 // Converts one value, keeping the containers it is inside: a value nested deeper than any case
 // needs, or one that contains itself, is refused before it exhausts the stack.
@@ -64,6 +76,7 @@ class Converter {
             const auto items = py::reinterpret_steal<py::list>(PyDict_Items(value.ptr()));
             if (!items) throw py::error_already_set();
             json j = json::object();
+            const ReleaseOnFailure guard(j);
             for (py::handle item : items) {
                 const std::string k = key_text(item.cast<py::tuple>()[0], source_, path);
                 j[k] = convert(item.cast<py::tuple>()[1], path + "." + k);
@@ -74,6 +87,7 @@ class Converter {
             const auto items = py::reinterpret_steal<py::tuple>(PySequence_Tuple(value.ptr()));
             if (!items) throw py::error_already_set();
             json j = json::array();
+            const ReleaseOnFailure guard(j);
             for (std::size_t i = 0; i < items.size(); ++i)
                 j.push_back(convert(items[i], path + "[" + std::to_string(i) + "]"));
             return j;
@@ -121,7 +135,7 @@ std::string excerpt(py::handle value) {
         text = py::str(value).cast<std::string>();
     } catch (const py::error_already_set&) {
         // str() itself refused (an integer of more digits than Python converts, say).
-        return "a " + type_name(value) + " without a short text";
+        return "an integer too long to show";
     }
     if (text.size() > 40) text = text.substr(0, 37) + "...";
     return text;
@@ -137,6 +151,27 @@ std::string key_text(py::handle key, const std::string& source, const std::strin
 
 json to_case_json(py::handle value, const std::string& source, const std::string& path) {
     return Converter(source).convert(value, path);
+}
+
+bool is_parameter_field(std::string_view key) {
+    return key == "value" || key == "before" || key == "after" || key == "kept" || key == "given" ||
+           key == "final";
+}
+
+void release(json& j) noexcept {
+    if (j.is_array()) {
+        json::array_t& items = j.get_ref<json::array_t&>();
+        while (!items.empty()) {
+            release(items.back());
+            items.pop_back();
+        }
+    } else if (j.is_object()) {
+        json::object_t& fields = j.get_ref<json::object_t&>();
+        while (!fields.empty()) {
+            release(fields.back().second);
+            fields.pop_back();
+        }
+    }
 }
 
 py::object from_result_json(const json& j, py::handle record_type, bool parameter_value) {

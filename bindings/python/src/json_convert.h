@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 #include <pybind11/pybind11.h>
@@ -22,6 +23,14 @@ std::string key_text(pybind11::handle key, const std::string& source, const std:
 // The name of a value's type ("set"), and a short text of the value for a message.
 std::string type_name(pybind11::handle value);
 std::string excerpt(pybind11::handle value);
+
+// Empties `j` from its leaves up, allocating nothing. nlohmann's destructor moves a container's
+// items onto a stack it allocates, so a document destroyed under memory pressure would throw from
+// a destructor and end the process; an empty container needs no stack.
+void release(nlohmann::ordered_json& j) noexcept;
+
+// Whether a field of the engine's document holds parameter values ("value", "before", ...).
+bool is_parameter_field(std::string_view key);
 
 // Part of the engine's JSON document as Python values. The values of parameter words ("value",
 // "before", "after", "kept", "given", "final") become floats, None for the marker; JSON shows

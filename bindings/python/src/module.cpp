@@ -3,6 +3,7 @@
 // reader; results are the engine's Result, and Result.to_json() is the driver's own JSON renderer.
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <map>
 #include <memory>
@@ -96,6 +97,19 @@ class Case {
         *this = from_doc(std::move(doc), source_);
     }
 
+    Case() = default;
+    Case(const Case&) = default;
+    Case(Case&&) = default;
+    Case& operator=(const Case&) = default;
+    Case& operator=(Case&& other) noexcept {
+        release(doc_); // the old document goes without a stack of its own
+        doc_ = std::move(other.doc_);
+        source_ = std::move(other.source_);
+        parsed_ = std::move(other.parsed_);
+        return *this;
+    }
+    ~Case() { release(doc_); }
+
   private:
     json doc_;
     std::string source_;
@@ -123,10 +137,13 @@ class Result {
         py::list all;
         for (const json& r : doc_["routines"])
             for (const json& entry : r[field]) {
-                json e = json::object();
-                if (add_routine) e["routine"] = r["routine"];
-                for (const auto& [k, v] : entry.items()) e[k] = v;
-                all.append(outer(from_result_json(e, record)));
+                // Made as Python values straight away: no document is built that a failure would
+                // have to destroy.
+                py::dict d;
+                if (add_routine) d["routine"] = from_result_json(r["routine"], record);
+                for (const auto& [k, v] : entry.items())
+                    d[py::str(k)] = from_result_json(v, record, is_parameter_field(k));
+                all.append(outer(d));
             }
         return all;
     }
@@ -142,6 +159,13 @@ class Result {
     std::shared_ptr<const engine::Case> case_;
     json doc_;
     double missing_;
+
+  public:
+    Result(const Result&) = delete;
+    Result(Result&&) = default;
+    Result& operator=(const Result&) = delete;
+    Result& operator=(Result&&) = delete;
+    ~Result() { release(doc_); }
 };
 
 // A path as the file system takes it (str, bytes or os.PathLike: os.fsencode's TypeError for
@@ -217,12 +241,22 @@ Case make_case(py::handle components, py::handle routines, py::handle blocks, py
     return Case::from_doc(std::move(doc), source);
 }
 
+// The C++ run-time keeps each thread's exception state in thread-local storage that the loader
+// allocates on the thread's first throw; were that a std::bad_alloc under memory pressure, the
+// loader would end the process. Taken here, on import and before each run, it is there already.
+void exceptions_ready() {
+    // Stored, or the compiler would drop a call whose declaration says it has no effects.
+    volatile int in_flight = std::uncaught_exceptions();
+    (void)in_flight;
+}
+
 // Thrown from inside a run, where the GIL is not held, when a signal's handler raised: the error
 // it set is raised once the GIL is back.
 struct Interrupted {};
 
 Result run(const Case& c, py::object routines, py::object gate, py::object library,
            const std::string& missing) {
+    exceptions_ready();
     if (missing != "marker" && missing != "nan")
         throw py::value_error("missing takes \"marker\" or \"nan\", not \"" + missing + "\"");
     // Overrides go through the case reader like the rest of the case, with its rules.
@@ -280,6 +314,7 @@ using tobrix::python::Result;
 PYBIND11_MODULE(_tobrix, m) {
     namespace tp = tobrix::python;
     m.doc() = "The engine of tobrix-run, in process.";
+    tp::exceptions_ready();
 
     try {
         tp::make_host_symbols_global();
@@ -343,20 +378,24 @@ PYBIND11_MODULE(_tobrix, m) {
     });
 
     // Result first, so that the signatures of Case's methods name it.
-    py::class_<Result> result_class(
-        m, "Result", py::is_final(),
-        py::custom_type_setup([](PyHeapTypeObject* t) { t->ht_type.tp_new = tp::new_result; }),
-        R"doc(
+    py::class_<Result> result_class(m, "Result", py::is_final(),
+                                    py::custom_type_setup([](PyHeapTypeObject* t) {
+                                        t->ht_type.tp_new = tp::new_result;
+                                        t->ht_type.tp_name = "tobrix.Result";
+                                    }),
+                                    R"doc(
 What one run did: the engine's result, as tobrix-run reports it.
 
 Records (tobrix.Record: a dict whose keys are also attributes) have the fields of tobrix-run's JSON
 document; parameter values are floats, None for the marker.
 )doc");
     result_class.attr("__module__") = "tobrix";
-    py::class_<Case> case_class(
-        m, "Case", py::is_final(),
-        py::custom_type_setup([](PyHeapTypeObject* t) { t->ht_type.tp_new = tp::new_case; }),
-        R"doc(
+    py::class_<Case> case_class(m, "Case", py::is_final(),
+                                py::custom_type_setup([](PyHeapTypeObject* t) {
+                                    t->ht_type.tp_new = tp::new_case;
+                                    t->ht_type.tp_name = "tobrix.Case";
+                                }),
+                                R"doc(
 A case: components, settings, parameter blocks and the routines to run, as in a case file.
 
 Every way of making or changing a case goes through tobrix-run's case reader, so a case that

@@ -10,6 +10,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::size_t kLongestPath = 4096;                   // PATH_MAX
+constexpr std::size_t kLongestList = std::size_t{256} << 20; // bytes of the list on standard input
+
 std::string normal(const fs::path& p) {
     std::string s = p.lexically_normal().string();
     if (s.size() > 1 && s.back() == '/') s.pop_back();
@@ -25,6 +28,8 @@ class Collector {
         else
             found_.emplace(normal(arg), "");
     }
+    // A line of the list that names no file: reported as unreadable under `name`.
+    void refuse(const std::string& name, const std::string& error) { found_[name] = error; }
     std::vector<CasePath> sorted() const {
         std::vector<CasePath> out;
         for (const auto& [path, error] : found_) out.push_back({path, error});
@@ -58,10 +63,41 @@ std::vector<CasePath> collect_case_paths(const std::vector<std::string>& args, s
             c.add(arg);
             continue;
         }
-        for (std::string line; std::getline(list, line);) {
+        // Bounded, so that a stream without newlines (/dev/zero) ends in a refusal instead of
+        // filling the memory: a path is at most kLongestPath bytes, the list kLongestList.
+        std::size_t number = 0, total = 0;
+        std::string line;
+        bool too_long = false;
+        const auto take = [&] {
+            ++number;
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!line.empty()) c.add(line);
+            const std::string where = "standard input:" + std::to_string(number);
+            if (too_long)
+                c.refuse(where, where + ": longer than " + std::to_string(kLongestPath) +
+                                    " bytes, the longest path");
+            else if (line.find('\0') != std::string::npos)
+                c.refuse(where, where + ": a path holds no NUL byte");
+            else if (!line.empty())
+                c.add(line);
+            line.clear();
+            too_long = false;
+        };
+        for (int ch; (ch = list.get()) != std::char_traits<char>::eof();) {
+            if (++total > kLongestList) {
+                c.refuse("standard input", "standard input: a list of paths longer than " +
+                                               std::to_string(kLongestList >> 20) + " MiB");
+                line.clear();
+                too_long = false;
+                break;
+            }
+            if (ch == '\n')
+                take();
+            else if (line.size() < kLongestPath)
+                line += static_cast<char>(ch);
+            else
+                too_long = true;
         }
+        if (!line.empty() || too_long) take();
     }
     return c.sorted();
 }

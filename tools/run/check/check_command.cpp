@@ -43,9 +43,9 @@ struct Output {
 constexpr const char* kExitCodes =
     "Exit codes: 0 nothing failed the check; 1 a case's findings did (see --fail-on); 2 a case\n"
     "could not be checked, no case file was found, or the command line or the allow file is\n"
-    "wrong; 3 the library cannot be loaded; 128 + the signal when SIGINT or SIGTERM stopped\n"
-    "the run. Errors are one line on stderr: \"tobrix-run: FILE:LINE:COL: message\" or\n"
-    "\"tobrix-run: --option: message\".\n\n"
+    "wrong; 3 the library cannot be loaded; 4 standard output cannot be written; 5 out of\n"
+    "memory; 128 + the signal when SIGINT or SIGTERM stopped the run. Errors are one line on\n"
+    "stderr: \"tobrix-run: FILE:LINE:COL: message\" or \"tobrix-run: --option: message\".\n\n"
     "The formats, the allow file and the CI set-ups are described in the tobrix sources'\n"
     "check.md and ci.md (installed in share/doc/tobrix-run, in docs/ of the sources).";
 

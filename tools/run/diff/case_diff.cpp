@@ -16,11 +16,6 @@ namespace {
 
 using namespace engine;
 
-bool same(const Value& a, const Value& b) {
-    if (!a || !b) return !a && !b;
-    return std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
-}
-
 // One side's blocks, as given or as left, with what it takes to name and find their elements.
 struct Store {
     Counts counts;
@@ -140,6 +135,7 @@ class Differ {
         settings();
         values();
         routines();
+        notes();
         return std::move(out_);
     }
 
@@ -240,11 +236,12 @@ class Differ {
                     const Value va = sa_.at(slot, e);
                     const auto eb = sb_.has(slot) ? locate(sa_, sb_, b, d->element) : std::nullopt;
                     if (!eb) {
-                        if (!same(va, sa_.start(b, e))) value_row(d->element, va, std::nullopt);
+                        if (!same_value(va, sa_.start(b, e)))
+                            value_row(d->element, va, std::nullopt);
                         continue;
                     }
                     const Value vb = sb_.at(slot, *eb);
-                    if (!same(va, vb)) value_row(d->element, va, vb);
+                    if (!same_value(va, vb)) value_row(d->element, va, vb);
                 }
             if (sb_.has(slot))
                 for (std::int64_t e = 0; e < sb_.words(slot); ++e) {
@@ -252,7 +249,7 @@ class Differ {
                     if (!d) continue;
                     if (sa_.has(slot) && locate(sb_, sa_, b, d->element)) continue;
                     const Value vb = sb_.at(slot, e);
-                    if (!same(vb, sb_.start(b, e))) value_row(d->element, std::nullopt, vb);
+                    if (!same_value(vb, sb_.start(b, e))) value_row(d->element, std::nullopt, vb);
                 }
         }
     }
@@ -361,6 +358,46 @@ class Differ {
                 routine_row(rb.name, "warning", w.block, w.sides, w.data_set, std::nullopt,
                             warning_text(w));
         }
+    }
+
+    // The engine's notes, by routine (or the case), kind and what they are about; a note is its
+    // kind and values, not its message, which names where the file typed them.
+    void notes() {
+        auto key = [](const Note& n) {
+            std::string k = n.routine + "\x1f" + std::string(note_kind_name(n.kind));
+            if (n.element)
+                k += "\x1f" + about(block_label(*n.element), n.element->sides, n.element->data_set);
+            return k;
+        };
+        auto text = [](const Note& n) {
+            std::string t(note_kind_name(n.kind));
+            for (std::size_t k = 0; k < n.values.size(); ++k)
+                t += (k ? ", " : ": ") + number_text(n.values[k]);
+            return t;
+        };
+        auto row = [&](const Note& n, std::optional<std::string> a, std::optional<std::string> b) {
+            routine_row(n.routine.empty() ? "case" : n.routine, "note",
+                        n.element ? block_label(*n.element) : "",
+                        n.element ? n.element->sides : std::vector<Side>{},
+                        n.element ? n.element->data_set : std::nullopt, std::move(a), std::move(b));
+        };
+        std::unordered_map<std::string, std::vector<std::size_t>> in_b;
+        const auto& nb = b_.result->notes;
+        for (std::size_t k = 0; k < nb.size(); ++k) in_b[key(nb[k])].push_back(k);
+        std::vector<bool> matched(nb.size());
+        for (const Note& n : a_.result->notes) {
+            auto it = in_b.find(key(n));
+            if (it == in_b.end() || it->second.empty()) {
+                row(n, text(n), std::nullopt);
+                continue;
+            }
+            const std::size_t k = it->second.front();
+            it->second.erase(it->second.begin());
+            matched[k] = true;
+            if (text(n) != text(nb[k])) row(n, text(n), text(nb[k]));
+        }
+        for (std::size_t k = 0; k < nb.size(); ++k)
+            if (!matched[k]) row(nb[k], std::nullopt, text(nb[k]));
     }
 
     // Routines are matched by name and by how often the name came before.

@@ -1,8 +1,8 @@
 // What differs between two parameter sets: their components and settings, the values of their
 // blocks (as given, or as the routines left them), and per routine the pairs' kept values and
-// provenance and the warnings. Elements and pairs are matched by component IDs, never by
-// position, so two cases that list the same components in another order differ in nothing the
-// order does not change. The formats (text, JSON, Markdown) only draw this list.
+// provenance and the warnings, and the engine's notes. Elements and pairs are matched by component
+// IDs, never by position, so two cases that list the same components in another order differ in
+// nothing the order does not change. The formats (text, JSON, Markdown) only draw this list.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@ namespace tobrix::run {
 
 struct Difference {
     std::string section; // "case", "values", or the routine: "TOBRIX_GM081"
-    std::string kind;    // "component", "setting", "routines", "value", "pair", "warning"
+    std::string kind;    // "component", "setting", "routines", "value", "pair", "warning", "note"
     std::string block;   // the block as reports name it ("GMELCN", "NRTL(3)"); empty for the case
     std::vector<engine::Side> sides;
     std::optional<std::int64_t> data_set;

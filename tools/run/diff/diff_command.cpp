@@ -13,6 +13,7 @@
 #include "run/diff/case_diff.h"
 #include "run/diff/diff_formats.h"
 #include "run/library_path.h"
+#include "run/parse_options.h"
 
 namespace tobrix::run {
 
@@ -33,12 +34,7 @@ int diff_command(int argc, char** argv) {
     app.add_option("--format", format, "text (the default), json or markdown")
         ->check(CLI::IsMember({"text", "json", "markdown"}));
     app.add_option("--library", library_path, "libtobrix.so to load (default: next to tobrix-run)");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
-    }
+    if (const auto code = parse_options(app, argc, argv)) return *code;
     if (a_path == "-" && b_path == "-") {
         std::cerr << "tobrix-run: diff: only one of the two cases can come from standard input\n";
         return 2;

@@ -24,7 +24,7 @@ std::string state(const Difference& d, bool b) {
 
 // "setting data_sets", "GMELCM  H2O / NA+  data set 1", "warning GMELCN  H2O / (NA+ CL-) ...".
 std::string where(const Difference& d) {
-    if (d.section == "case") return d.kind + " " + d.subject;
+    if (d.block.empty() && d.sides.empty()) return d.kind + " " + d.subject;
     std::string s = d.kind == "value" ? "" : d.kind + " ";
     s += d.block;
     if (!d.sides.empty()) s += "  " + engine::sides_label(d.sides);

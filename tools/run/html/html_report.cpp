@@ -182,7 +182,7 @@ std::string render_grid(Grid& g, const Result& result, const SideOrder& order) {
 // figure's caption names the block.
 std::string pair_detail(const Pair& p) {
     std::string d = sides_label(p.first.sides) + data_set_text(p.first.data_set) + ": given " +
-                    number_text(p.given[0]) + " and " + number_text(p.given[1]);
+                    given_text(p, 0) + " and " + given_text(p, 1);
     if (number_text(p.final[0]) != number_text(p.final[1]))
         d += ", left " + number_text(p.final[0]) + " and " + number_text(p.final[1]);
     return d + ", kept " + number_text(p.kept) + " (" +
@@ -314,7 +314,7 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
         if (!place) {
             loose.push_back(list_row(block_label(p.first) + data_set_text(p.first.data_set),
                                      sides_label(p.first.sides),
-                                     number_text(p.given[0]) + " and " + number_text(p.given[1]),
+                                     given_text(p, 0) + " and " + given_text(p, 1),
                                      value_cell(id, p.kept, p.provenance, detail,
                                                 data + " data-dir=\"0\"", warnings_of(k)),
                                      std::string(provenance_label(p.provenance))));

@@ -14,11 +14,6 @@ namespace {
 
 using namespace engine;
 
-bool same(const Value& a, const Value& b) {
-    if (!a || !b) return !a && !b;
-    return std::bit_cast<std::uint64_t>(*a) == std::bit_cast<std::uint64_t>(*b);
-}
-
 std::string line(const std::vector<std::string>& cells) {
     std::string s;
     for (std::size_t k = 0; k < cells.size(); ++k) s += (k ? "," : "") + check::csv_field(cells[k]);
@@ -135,14 +130,14 @@ class Exporter {
             };
             bool equal = true, at_start = true;
             for (std::size_t s = 0; s < values.size(); ++s) {
-                equal = equal && same(values[s], values[0]);
-                at_start =
-                    at_start && same(values[s], start(b, static_cast<std::int64_t>(s) * per + p));
+                equal = equal && same_value(values[s], values[0]);
+                at_start = at_start &&
+                           same_value(values[s], start(b, static_cast<std::int64_t>(s) * per + p));
             }
             if (at_start) return;
             if (equal) return row("", values[0], p); // every data set, or a block without them
             for (std::size_t s = 0; s < values.size(); ++s)
-                if (!same(values[s], start(b, static_cast<std::int64_t>(s) * per + p)))
+                if (!same_value(values[s], start(b, static_cast<std::int64_t>(s) * per + p)))
                     row(std::to_string(s + 1), values[s], static_cast<std::int64_t>(s) * per + p);
         });
     }
@@ -173,7 +168,7 @@ class Exporter {
             Cell c{at[0], at[1], values, {}};
             for (std::size_t s = 0; s < values.size(); ++s) {
                 c.starts.push_back(start(b, static_cast<std::int64_t>(s) * per + p));
-                equal = equal && same(values[s], values[0]);
+                equal = equal && same_value(values[s], values[0]);
             }
             cells.push_back(std::move(c));
         });
@@ -182,7 +177,7 @@ class Exporter {
             std::vector<std::vector<std::string>> grid(sides.size(),
                                                        std::vector<std::string>(sides.size()));
             for (const Cell& c : cells)
-                if (!same(c.values[s], c.starts[s]))
+                if (!same_value(c.values[s], c.starts[s]))
                     grid[c.row][c.column] = number_text(c.values[s]);
             const std::string corner = equal ? key : key + " data set " + std::to_string(s + 1);
             std::vector<std::string> head = {corner};

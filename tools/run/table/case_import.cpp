@@ -373,7 +373,7 @@ class Importer {
     }
 
     // The element's content in data set `s` (0: every data set).
-    static ojson content(const ElementAcc& el, std::int64_t s) {
+    static ojson content(const BlockInfo& b, const ElementAcc& el, std::int64_t s) {
         auto at = [&](const std::map<std::int64_t, Cell>& sets) -> std::optional<ojson> {
             if (auto k = sets.find(0); k != sets.end()) return k->second.value;
             if (auto k = sets.find(s); k != sets.end()) return k->second.value;
@@ -383,7 +383,15 @@ class Importer {
         ojson record = ojson::object();
         for (const auto& [part, sets] : el.parts)
             if (auto v = at(sets)) record[part] = *v;
-        return record;
+        // A record of coefficients or words given whole is an array, as the JSON document writes
+        // it; its words that no routine reads are then only the rest of the record.
+        const engine::ShapeTraits& t = engine::traits(b.shape);
+        if (t.part == engine::Part::Field || static_cast<std::int64_t>(record.size()) != t.words)
+            return record;
+        ojson whole = ojson::array();
+        for (std::int64_t w = 0; w < t.words; ++w)
+            whole.push_back(record[engine::record_key(b, w)]);
+        return whole;
     }
 
     static std::int64_t slot_of(const std::string& key) {
@@ -435,7 +443,7 @@ class Importer {
                 if (all || !engine::traits(acc.block->shape).data_sets) {
                     ojson o = ojson::object();
                     for (const ElementAcc& el : acc.elements) {
-                        o[el.sides.get<std::string>()] = content(el, 0);
+                        o[el.sides.get<std::string>()] = content(*acc.block, el, 0);
                         out.origins[key + "." + el.sides.get<std::string>()] = {el.file, el.at};
                     }
                     blocks[key] = std::move(o);
@@ -444,7 +452,7 @@ class Importer {
                     for (std::int64_t s = 1; s <= sets; ++s) {
                         ojson o = ojson::object();
                         for (const ElementAcc& el : acc.elements) {
-                            const ojson v = content(el, s);
+                            const ojson v = content(*acc.block, el, s);
                             if (v != ojson("default") && v != ojson::object())
                                 o[el.sides.get<std::string>()] = v;
                         }
@@ -459,10 +467,11 @@ class Importer {
             for (const ElementAcc& el : acc.elements) {
                 ojson entry = {{selector, el.sides}};
                 if (every_set(el)) {
-                    entry["value"] = content(el, 0);
+                    entry["value"] = content(*acc.block, el, 0);
                 } else {
                     ojson values = ojson::array();
-                    for (std::int64_t s = 1; s <= sets; ++s) values.push_back(content(el, s));
+                    for (std::int64_t s = 1; s <= sets; ++s)
+                        values.push_back(content(*acc.block, el, s));
                     entry["values"] = std::move(values);
                 }
                 if (el.source) entry["source"] = *el.source;

@@ -15,6 +15,7 @@
 #include "run/commands.h"
 #include "run/library_path.h"
 #include "run/output_file.h"
+#include "run/parse_options.h"
 #include "run/table/case_export.h"
 
 namespace tobrix::run {
@@ -33,12 +34,7 @@ int export_command(int argc, char** argv) {
     app.add_option("-o,--output", output, "the directory to write the tables into")->required();
     app.add_flag("--matrices", matrices, "pair blocks as matrices instead of long form");
     app.add_option("--library", library_path, "libtobrix.so to load (default: next to tobrix-run)");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
-    }
+    if (const auto code = parse_options(app, argc, argv)) return *code;
     engine::Case c;
     try {
         c = engine::read_case(read_case_file(case_path), case_path);

@@ -12,6 +12,7 @@
 #include "run/case_file.h"
 #include "run/commands.h"
 #include "run/output_file.h"
+#include "run/parse_options.h"
 #include "run/table/case_import.h"
 
 namespace tobrix::run {
@@ -57,12 +58,7 @@ int import_command(int argc, char** argv) {
         ->check(CLI::Range(std::int64_t{0}, engine::kMaxDataSets));
     app.add_option("--title", title, "the case's title");
     app.add_option("-o,--output", output, "write the case to this file (default: standard output)");
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e);
-        return code == 0 ? 0 : 2;
-    }
+    if (const auto code = parse_options(app, argc, argv)) return *code;
     try {
         ImportOptions options;
         nlohmann::ordered_json base;
