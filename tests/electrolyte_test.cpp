@@ -883,7 +883,7 @@ TEST_P(Electrolyte, PackedPairsWithEveryNumbering) {
                 for (std::size_t x = 0; x < system.size(); ++x) {
                     const int k = kind[x];
                     const double v = given[k][static_cast<std::size_t>(seen[k]++)];
-                    emu::set_real(kIndexSlot[k], static_cast<std::int64_t>(x), v);
+                    emu::set_real(182 - k, static_cast<std::int64_t>(x), v); // 182, 181, 180
                     num[x] = v >= 1.0 && v <= static_cast<double>(count[k])
                                  ? static_cast<std::int64_t>(v)
                                  : 0;

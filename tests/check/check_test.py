@@ -110,8 +110,8 @@ class Formats(unittest.TestCase):
         self.assertEqual((suite.get("tests"), suite.get("failures"), suite.get("errors")),
                          ("6", "2", "2"))
         by_name = {c.get("file"): c for c in cases}
-        for path in CLEAN:
-            self.assertEqual(list(by_name[path]), [])
+        for path in CLEAN:  # notes, if any, go to system-out
+            self.assertEqual([e.tag for e in by_name[path] if e.tag != "system-out"], [])
         for path in (REFUSED, MISSING):
             self.assertEqual([e.tag for e in by_name[path]], ["error"])
         failure = by_name[WARNED[1]].find("failure")
@@ -228,7 +228,7 @@ class ExitCodes(unittest.TestCase):
             (["--allow", write(self.tmp, "p.allow", "GM081 1\n"), *CLEAN], 2,
              "p.allow:1:8: a pair (such as H2O / (NA+ CL-)) or * must follow the number"),
             (["--fail-on", "sometimes", *CLEAN], 2,
-             '--fail-on: "sometimes" is not one of warnings, changes, refused, never'),
+             '--fail-on: "sometimes" is not one of warnings, changes, notes, refused, never'),
             (["--fail-on", "never,warnings", *CLEAN], 2, "never cannot be combined"),
             (["--rows", "pairs", *CLEAN], 2, "--rows: only the csv format has rows"),
             (["--gate", "1,x", *CLEAN], 2, "--gate"),

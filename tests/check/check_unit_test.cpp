@@ -117,9 +117,11 @@ TEST(AllowList, RefusesBadLinesNamingLineAndColumn) {
         {"GM99 1 *", "f.allow:1:1: unknown routine \"GM99\""},
         {"  GM08l 1 *", "f.allow:1:3: unknown routine \"GM08l\" (did you mean \"GM081\"?)"},
         {"VAQ003 1 *", "f.allow:1:1: \"VAQ003\" issues no warnings"},
-        {"\nGM081", "f.allow:2:6: a message number 1 to 8 must follow the routine"},
-        {"GM081 9 *", "f.allow:1:7: \"9\" is not a message number 1 to 8"},
-        {"GM081 0x1 *", "f.allow:1:7: \"0x1\" is not a message number 1 to 8"},
+        {"\nGM081", "f.allow:2:6: a message number 1 to 8 or a note kind must follow the routine"},
+        {"GM081 9 *", "f.allow:1:7: \"9\" is not a message number 1 to 8 nor a note kind"},
+        {"GM081 0x1 *", "f.allow:1:7: \"0x1\" is not a message number 1 to 8 nor a note kind"},
+        {"GM081 conflct *", "f.allow:1:7: \"conflct\" is not a message number 1 to 8 nor a "
+                            "note kind (did you mean \"conflict\"?)"},
         {"GM081 2 # no pair", "f.allow:1:8: a pair (such as H2O / (NA+ CL-)) or * must "
                               "follow the number"},
         {"GM081 2 MEOH (MG++ SO4--)",

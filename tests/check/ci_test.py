@@ -88,6 +88,17 @@ class TextView(unittest.TestCase):
              summary.format("2 cases", "1 with warnings, 0 refused, 0 unreadable; 1 warning, "
                             "1 value changed") +
              "FAIL 1 of 2 cases: 1 with changed values\n"),
+            (["-q", "--fail-on", "notes", "examples/water_methanol_salts.json"], {}, 1,
+             "FAIL examples/water_methanol_salts.json: GM081, VAQ003: 3 warnings (GM081 3, 4, "
+             "6), 8 values changed, 2 pairs mirrored\n"
+             "  examples/water_methanol_salts.json:21:50: GM081 typed_not_given: GMELCN H2O / "
+             "(NA+ CL-) data set 1: the typed 0.2 counts as not given (in GMELCN a value within "
+             "the tolerance of 0.2 is not given), so GM081 replaced it with 0.1 (taken from the "
+             "other direction); allow: examples/water_methanol_salts.json: GM081 typed_not_given "
+             "H2O / (NA+ CL-)\n" +
+             summary.format("1 case", "1 with warnings, 0 refused, 0 unreadable; 3 warnings, "
+                            "8 values changed") +
+             "FAIL 1 of 1 case: 1 with notes not allowed\n"),
             (["-q", "--fail-on", "never", BRINE, REFUSED], {}, 0,
              REFUSED + ": refused: " + REFUSED_ERROR + "\n" +
              summary.format("2 cases", "1 with warnings, 1 refused, 0 unreadable; 2 warnings, "
@@ -106,15 +117,19 @@ class TextView(unittest.TestCase):
                 rc, got, err = check(*args, env=env)
                 self.assertEqual((rc, timeless(got), err), (code, out, ""))
 
-    def test_the_allow_line_shown_allows_the_warning(self):
-        rc, out, _ = check("-q", BRINE)
-        self.assertEqual(rc, 1)
-        with tempfile.TemporaryDirectory() as tmp:
-            entries = [l.split("; allow: ", 1)[1] for l in out.splitlines() if "; allow: " in l]
-            self.assertEqual(len(entries), 2)
-            allow = write(tmp, "shown.allow", "\n".join(entries) + "\n")
-            rc, out, err = check("--allow", allow, BRINE)
-            self.assertEqual((rc, err), (0, ""), out)
+    def test_the_allow_line_shown_allows_the_finding(self):
+        # Warnings, and with --fail-on notes the engine's notes, named like message numbers.
+        for args, count in [([BRINE], 2), (["--fail-on", "warnings,notes", "examples"], 13)]:
+            with self.subTest(args=args):
+                rc, out, _ = check("-q", *args)
+                self.assertEqual(rc, 1)
+                entries = [l.split("; allow: ", 1)[1] for l in out.splitlines()
+                           if "; allow: " in l]
+                self.assertEqual(len(entries), count)
+                with tempfile.TemporaryDirectory() as tmp:
+                    allow = write(tmp, "shown.allow", "\n".join(entries) + "\n")
+                    rc, out, err = check("--allow", allow, *args)
+                    self.assertEqual((rc, err), (0, ""), out)
 
     def test_colour_on_a_terminal_only_when_wanted(self):
         # Standard output is a pipe here: auto gives none, always gives it, NO_COLOR leaves
@@ -183,7 +198,10 @@ class MachineFormats(unittest.TestCase):
         self.assertEqual(driver["name"], "tobrix-run")
         self.assertTrue(driver["informationUri"].startswith("https://"))
         self.assertEqual([r["id"] for r in driver["rules"]],
-                         ["message-%d" % n for n in range(1, 9)] + ["changed-value"])
+                         ["message-%d" % n for n in range(1, 9)] +
+                         ["note-" + k for k in ("typed_not_given", "marker_value", "conflict",
+                                                "estimate_skipped", "never_read", "odd_charge")] +
+                         ["changed-value"])
         [result] = run["results"]
         self.assertEqual(result["ruleId"], "message-4")
         self.assertEqual(driver["rules"][result["ruleIndex"]]["id"], "message-4")
@@ -290,6 +308,11 @@ class AllowFile(unittest.TestCase):
                  'tobrix-run: {f}:1:9: "MEOH" is not a component of any case checked\n'),
                 ("GM08 4 *\n", 2,
                  'tobrix-run: {f}:1:1: unknown routine "GM08" (did you mean "GM081"?)\n'),
+                # Notes by kind, any routine, any pair; a kind mistyped.
+                ("* typed_not_given *\nGM081 4 *\n", 0, ""),
+                ("GM081 conflcit *\n", 2,
+                 'tobrix-run: {f}:1:7: "conflcit" is not a message number 1 to 8 nor a note '
+                 'kind (did you mean "conflict"?)\n'),
                 ("GM081 4 H2O (NA+ CL-)\n", 2,
                  'tobrix-run: {f}:1:13: "(NA+" follows a side: write sides as A / B, an '
                  "electrolyte as (CATION ANION)\n"),
@@ -414,7 +437,8 @@ class SarifValidation(unittest.TestCase):
             allow = write(tmp, "a.allow", "GM081 1 *\n")
             logs = []
             for k, args in enumerate([[ASYM, BRINE, REFUSED, CLEAN, CASES + "/missing.json"],
-                                      ["--allow", allow, "--fail-on", "changes", BRINE]]):
+                                      ["--allow", allow, "--fail-on", "changes", BRINE],
+                                      ["--fail-on", "notes", "examples"]]):
                 logs.append(os.path.join(tmp, "%d.sarif" % k))
                 check("--format", "sarif", "--output", logs[-1], *args)
             p = subprocess.run([tool, "validate", *logs], capture_output=True, text=True,
@@ -422,7 +446,7 @@ class SarifValidation(unittest.TestCase):
             self.assertEqual(p.returncode, 0, p.stdout + p.stderr)
             problems = [l for l in p.stdout.splitlines() if re.search(r": (error|warning) ", l)]
             self.assertEqual(problems, [])
-            self.assertIn("2 files scanned", p.stdout)
+            self.assertIn("3 files scanned", p.stdout)
 
 
 if __name__ == "__main__":

@@ -194,6 +194,31 @@ def check_dom(name, dom, doc):
     if len(cells) != expected_cells:
         fail(name, f"{len(cells)} pair cells, {expected_cells} expected")
 
+    # Pair blocks: one row of matrices a data set.
+    for n in nodes:
+        if n.tag == "div" and "grids" in n.classes():
+            sets = {m[1] for c in n.walk() if c.tag == "figcaption"
+                    for m in [re.search(r"data set (\d+)", c.all_text())] if m}
+            if len(sets) > 1:
+                fail(name, f"one row of matrices holds data sets {sorted(sets)}")
+
+    # Per-component values: one table a block, a data set a row, a component a column.
+    for n in nodes:
+        m = re.fullmatch(r"r(\d+)-c(\d+)", n.attrs.get("id", ""))
+        if not m or n.tag != "td":
+            continue
+        change = doc["routines"][int(m[1])]["changes"][int(m[2])]
+        element = change.get("element") or {}
+        if len(element.get("sides", [])) != 1:
+            continue
+        row, col, _ = cell_place(n)
+        s = element.get("data_set")
+        want = (f"data set {s}" if s else "all", label(element["sides"][0]))
+        if (row, col) != want:
+            fail(f"{name} change {m[0]}", f"at row {row!r} column {col!r}, expected {want}")
+        if not same(page_value(n.own_label()), value_of(change["after"])):
+            fail(f"{name} change {m[0]}", f"shows {n.own_label()!r}, the JSON {change['after']!r}")
+
     # Warnings: listed in order with their lines, each linked to its pair's first cell and back.
     for ri, routine in enumerate(doc["routines"]):
         items = [n for n in nodes if n.tag == "li" and "warning" in n.classes()

@@ -34,7 +34,7 @@ def test_components_and_chosen_routines_follow_the_case_files_rules(driver, tmp_
             call()
         # The driver names the file (and where in it); the module names its own source.
         e = caught.value
-        assert err.strip().startswith(str(path))
+        assert err.strip().startswith(f"tobrix-run: {path}:")
         assert err.strip().endswith(f": {e.path}: {e.problem}") and e.problem
 
 

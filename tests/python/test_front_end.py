@@ -80,3 +80,18 @@ def test_to_dataframe_needs_pandas_only_when_called(library, monkeypatch):
         result.to_dataframe()
     with pytest.raises(ValueError, match='not "blocks"'):
         result.to_dataframe("blocks")
+
+
+def test_the_rich_display_is_the_pages_body_in_a_box_of_its_own(driver, in_source_dir):
+    path = "examples/mea_co2_water.json"
+    code, page, err = driver("--html", "-", path)
+    assert code == 0, err
+    fragment = tobrix.Case.from_file(path).run()._repr_html_()
+    assert fragment.startswith('<div class="tobrix-result"><style>') and fragment.endswith("</div>")
+    body = page[page.index("<header"):page.index('<div id="detail"')]
+    assert fragment[fragment.index("<header"):-len("</div>")] == body
+    style = fragment[fragment.index("<style>") + 7:fragment.index("</style>")]
+    rules = [r.strip() for r in style.split("}") if "{" in r]
+    # Every rule of the page's style, confined to the box (the printed page's margins aside).
+    assert all(r.startswith((".tobrix-result", "@media", "@page")) for r in rules), rules
+    assert "script" not in fragment

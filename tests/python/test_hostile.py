@@ -45,6 +45,11 @@ ATTACKS = {
         "attempt(lambda: tobrix.Case(WATER, ['VAQ003'], blocks={'438': v}))",
         ["CaseError: <case>: $.blocks.438" + "[0]" * 64 + ": values nested more than 64 levels "
          "deep have no place in a case"]),
+    "one list in a billion places": (
+        "a = [1.0]\nfor _ in range(40): a = [a, a]\n"
+        "attempt(lambda: tobrix.Case(WATER, ['VAQ003'], blocks={'438': a}))",
+        ["CaseError: <case>: $.blocks.438" + "[0]" * 16 + "[1][0]" * 10 + "[0]" * 3 + "[1]" +
+         ": more than 33554432 values, more than any case needs"]),
     "array whose tolist gives itself": (
         "class Loop:\n    def tolist(self): return self\n"
         "attempt(lambda: tobrix.Case(WATER, ['VAQ003'], title=Loop()))",

@@ -7,6 +7,8 @@ namespace tobrix::engine {
 namespace {
 
 using B = PairBucket;
+// The page's backgrounds: light, for dark text, and every two apart by a CIEDE2000 difference of
+// at least 10 (the HTML tests check it), the letters aside.
 constexpr std::array<ProvenanceInfo, 10> kProvenances = {{
     {Provenance::BothEqual, "both_equal", "supplied on both sides and equal", "B", "#c8e6c9",
      B::None},
@@ -16,12 +18,12 @@ constexpr std::array<ProvenanceInfo, 10> kProvenances = {{
      "#ffcc80", B::Mirrored},
     {Provenance::OtherPermutation, "other_permutation", "taken from another permutation", "P",
      "#f8bbd0", B::Mirrored},
-    {Provenance::Default, "default", "filled from a default", "D", "#d7ccc8", B::Filled},
+    {Provenance::Default, "default", "filled from a default", "D", "#d9c2a7", B::Filled},
     {Provenance::PerComponent, "per_component", "filled from a per-component value", "C", "#d1c4e9",
      B::Filled},
     {Provenance::Estimate, "estimate", "estimated", "E", "#fff59d", B::Estimated},
     {Provenance::Substitution, "substitution", "replaced by the 0.1 substitution (switch 71/74)",
-     "S", "#b2ebf2", B::Filled},
+     "S", "#80deea", B::Filled},
     {Provenance::DirectionsDiffer, "directions_differ", "the two directions differ", "X", "#ef9a9a",
      B::Differ},
     {Provenance::Unchanged, "unchanged", "unchanged", "U", "#eeeeee", B::None},

@@ -3,9 +3,9 @@
 // from. Without a case file it runs the built-in example. This file only reads the command line
 // and picks a renderer; the engine does the work.
 //
-// Exit codes: 0 done; 2 bad input (the case file, or an option), one line that starts with
-// FILE:LINE:COLUMN for a fault in the case; 3 the library cannot be loaded or lacks a routine the
-// case names; 4 standard output cannot be written; 5 out of memory.
+// Exit codes: 0 done; 2 bad input (the case file, or an option), one line, "tobrix-run:
+// FILE:LINE:COL: message" for a fault in the case; 3 the library cannot be loaded or lacks a
+// routine the case names; 4 standard output cannot be written; 5 out of memory.
 #include <iostream>
 #include <new>
 #include <sstream>
@@ -38,12 +38,11 @@ int bad_input(const std::string& line) {
     return usage_error(line);
 }
 
-// A fault at a place in the case file starts with FILE:LINE:COLUMN, as a compiler's does, so that
-// editors and CI systems jump to it; any other names the tool.
+// Every refusal is one line in the tool's one error form: "tobrix-run: FILE:LINE:COL: message" for
+// a fault at a place in the case file (the form editors and CI systems jump to, as the other
+// commands print it too), "tobrix-run: --option: message" for an option.
 int bad_input(const engine::BadInput& e) {
-    if (!e.where().known()) return bad_input(std::string(e.what()));
-    std::cerr << e.what() << "\n";
-    return 2;
+    return bad_input(std::string(e.what()));
 }
 
 int cannot_write(const std::string& line) {
@@ -59,9 +58,9 @@ std::string help_footer() {
         s += "  " + name + std::string(r.what) + "\n";
     }
     s += "\nExit codes: 0 done; 1 a note of a kind made strict (--strict), one line on stderr\n"
-         "each; 2 bad input (the case file or an option), one line on stderr naming the file,\n"
-         "line and column (FILE:LINE:COL:), the JSON path and what is wrong, or the option\n"
-         "(\"tobrix-run: --option: message\"); 3 the library cannot be loaded or lacks a routine\n"
+         "each; 2 bad input (the case file or an option), one line on stderr: \"tobrix-run:\n"
+         "FILE:LINE:COL: message\" with the JSON path and what is wrong, or \"tobrix-run:\n"
+         "--option: message\"; 3 the library cannot be loaded or lacks a routine\n"
          "the case names; 4 standard output cannot be written (a full disk, a closed pipe); 5\n"
          "out of memory. An --html file that cannot be written is exit 2.\n\n"
          "Case files and every block of every routine: man 5 tobrix-case; the tool: man 1\n"

@@ -47,9 +47,15 @@ class ReleaseOnFailure {
 // needs, or one that contains itself, is refused before it exhausts the stack.
 class Converter {
   public:
-    explicit Converter(const std::string& source) : source_(source) {}
+    Converter(const std::string& source, std::size_t max_values)
+        : source_(source), max_values_(max_values) {}
 
     json convert(py::handle value, const std::string& path) {
+        // One object in many places (a = [a, a], again and again) is as many values as places.
+        if (++values_ > max_values_)
+            throw engine::BadInput(source_, path,
+                                   "more than " + std::to_string(max_values_) +
+                                       " values, more than any case needs");
         if (value.is_none()) return nullptr;
         if (py::isinstance<py::bool_>(value)) return value.ptr() == Py_True;
         if (py::isinstance<py::int_>(value)) {
@@ -120,6 +126,7 @@ class Converter {
     };
 
     const std::string& source_;
+    std::size_t max_values_, values_ = 0;
     std::vector<PyObject*> open_;
 };
 
@@ -149,8 +156,9 @@ std::string key_text(py::handle key, const std::string& source, const std::strin
     throw engine::BadInput(source, path, "a key must be text or an integer, not " + type_name(key));
 }
 
-json to_case_json(py::handle value, const std::string& source, const std::string& path) {
-    return Converter(source).convert(value, path);
+json to_case_json(py::handle value, const std::string& source, const std::string& path,
+                  std::size_t max_values) {
+    return Converter(source, max_values).convert(value, path);
 }
 
 bool is_parameter_field(std::string_view key) {

@@ -2,6 +2,7 @@
 // Nothing here knows what a case means: the engine's case reader checks everything.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,9 +14,16 @@ namespace tobrix::python {
 // A case given as Python values (dicts, lists, tuples, numbers, strings, None, NumPy arrays and
 // scalars) as the JSON the case reader takes. A non-finite float becomes "nan", "inf" or "-inf",
 // as in a case file. Throws engine::BadInput naming `source` and the JSON path of a value that has
-// no JSON form, that contains itself or that is nested deeper than any case goes.
+// no JSON form, that contains itself, that is nested deeper than any case goes, or that adds up to
+// more values than `max_values`.
+// The most values a case given as Python values may hold: more than the largest block a case of
+// the store's size can give word by word (GM18's triples at N = 297, 26 million), few enough that
+// converting them takes seconds and some 1.5 GB, whatever the objects share.
+inline constexpr std::size_t kMaxCaseValues = std::size_t{1} << 25;
+
 nlohmann::ordered_json to_case_json(pybind11::handle value, const std::string& source,
-                                    const std::string& path = "$");
+                                    const std::string& path = "$",
+                                    std::size_t max_values = kMaxCaseValues);
 
 // A dict key as JSON key text: a str, or an int (slots and switch words are numbers).
 std::string key_text(pybind11::handle key, const std::string& source, const std::string& path);

@@ -21,6 +21,7 @@
 #include "host_loading.h"
 #include "json_convert.h"
 #include "run/case_file.h"
+#include "run/html/html_report.h"
 #include "run/json_report.h"
 
 namespace py = pybind11;
@@ -506,6 +507,9 @@ signal handlers (Ctrl-C's KeyboardInterrupt) run between routines.
         });
 
     result_class
+        .def(
+            "_repr_html_", [](const Result& r) { return tobrix::run::html_fragment(r.result()); },
+            "The run as tobrix-run's HTML page draws it, as a fragment: a notebook's rich display.")
         .def(
             "to_json", [](const Result& r) { return r.doc().dump(2) + "\n"; },
             "The JSON document, byte for byte what `tobrix-run --json` prints.")

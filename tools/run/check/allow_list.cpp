@@ -9,8 +9,8 @@
 
 #include "engine/catalogue.h"
 #include "engine/errors.h"
-#include "run/case_file.h"
 #include "engine/suggest.h"
+#include "run/case_file.h"
 
 namespace tobrix::check {
 
@@ -40,6 +40,18 @@ std::vector<Word> words_of(std::string_view line, std::size_t offset) {
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
+}
+
+std::vector<std::string> note_kind_names() {
+    std::vector<std::string> names;
+    for (const engine::NoteKind k : engine::kNoteKinds)
+        names.emplace_back(engine::note_kind_name(k));
+    return names;
+}
+
+// Entries for a note keep its kind where a warning's keep their message number.
+std::int64_t note_number(engine::NoteKind k) {
+    return -1 - static_cast<std::int64_t>(k);
 }
 
 std::vector<std::string> routine_names() {
@@ -87,21 +99,30 @@ AllowList AllowList::parse(std::string_view text, const std::string& source) {
             continue;
         }
         const Word& routine = words[0];
-        const engine::RoutineInfo* r = engine::find_routine(upper(routine.text));
-        if (!r || r->warnings.empty())
-            fail(routine.column, (r ? "\"" + routine.text + "\" issues no warnings"
-                                    : "unknown routine \"" + routine.text + "\"") +
+        const bool any_routine = routine.text == "*";
+        const engine::RoutineInfo* r =
+            any_routine ? nullptr : engine::find_routine(upper(routine.text));
+        if (!any_routine && !r)
+            fail(routine.column, "unknown routine \"" + routine.text + "\"" +
                                      engine::did_you_mean(routine.text, routine_names()));
-        e.routine = std::string(r->name);
+        if (r) e.routine = std::string(r->name);
         if (words.size() < 2)
             fail(routine.column + routine.text.size(),
-                 "a message number 1 to 8 must follow the routine");
+                 "a message number 1 to 8 or a note kind must follow the routine");
         const std::string& message = words[1].text;
-        const auto [p, ec] =
-            std::from_chars(message.data(), message.data() + message.size(), e.number);
-        if (ec != std::errc{} || p != message.data() + message.size() || e.number < 1 ||
-            e.number > 8)
-            fail(words[1].column, "\"" + message + "\" is not a message number 1 to 8");
+        if (const auto kind = engine::find_note_kind(message)) {
+            e.number = note_number(*kind);
+        } else {
+            const auto [p, ec] =
+                std::from_chars(message.data(), message.data() + message.size(), e.number);
+            if (ec != std::errc{} || p != message.data() + message.size() || e.number < 1 ||
+                e.number > 8)
+                fail(words[1].column, "\"" + message +
+                                          "\" is not a message number 1 to 8 nor a note kind" +
+                                          engine::did_you_mean(message, note_kind_names()));
+            if (r && r->warnings.empty())
+                fail(routine.column, "\"" + routine.text + "\" issues no warnings");
+        }
         if (words.size() < 3)
             fail(words[1].column + message.size(),
                  "a pair (such as H2O / (NA+ CL-)) or * must follow the number");
@@ -160,10 +181,20 @@ bool AllowList::Entry::applies_to(const std::string& path) const {
 }
 
 std::size_t AllowList::allowing_line(const engine::Warning& w, const std::string& path) const {
-    // The first entry in file order of those for this pair and those for any pair.
+    return first_line(w.routine, w.number, engine::sides_label(w.sides), path);
+}
+
+std::size_t AllowList::allowing_line(const engine::Note& n, const std::string& path) const {
+    return first_line(n.routine, note_number(n.kind),
+                      n.element ? engine::sides_label(n.element->sides) : "", path);
+}
+
+std::size_t AllowList::first_line(const std::string& routine, std::int64_t number,
+                                  const std::string& pair, const std::string& path) const {
+    // The first entry in file order of those for this routine or any, this pair or any.
     std::size_t first = entries_.size();
-    for (const std::string& k :
-         {key(w.routine, w.number, ""), key(w.routine, w.number, engine::sides_label(w.sides))}) {
+    for (const std::string& k : {key(routine, number, ""), key(routine, number, pair),
+                                 key("", number, ""), key("", number, pair)}) {
         const auto it = by_key_.find(k);
         if (it == by_key_.end()) continue;
         for (std::size_t e : it->second)

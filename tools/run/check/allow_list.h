@@ -5,8 +5,9 @@
 //   GM051E     8        *
 //   db/amines/*: GM081 4 MEOH / (K+ CL-)
 //
-// The routine with or without its TOBRIX_ prefix, in any letter case; the message number (1 to
-// 8); the pair as the reports name it, first direction first, its component IDs exactly as the
+// The routine with or without its TOBRIX_ prefix, in any letter case (`*` for any routine, and
+// for notes about the case alone); the message number (1 to 8) or a note kind ("conflict"); the
+// pair as the reports name it, first direction first, its component IDs exactly as the
 // case spells them, or `*` for any pair. An entry that starts with a glob and ": " applies only to
 // the case files whose path (as the check names it) matches the glob (`*` matches any characters,
 // `/` included). Blank lines and text from `#` on are ignored.
@@ -34,6 +35,8 @@ class AllowList {
     bool allows(const engine::Warning& w, const std::string& path) const {
         return allowing_line(w, path) != 0;
     }
+    // The same for a note of the engine, named by its kind in place of a message number.
+    std::size_t allowing_line(const engine::Note& n, const std::string& path) const;
 
     // What is wrong with the component IDs of the entries, given the component IDs of every case
     // checked: one line ("FILE:LINE:COL: ...") for each ID that no case the entry applies to has.
@@ -52,14 +55,16 @@ class AllowList {
     };
     struct Entry {
         std::size_t line;
-        std::string glob;    // empty: every case
-        std::string routine; // "TOBRIX_GM081"
-        std::int64_t number;
+        std::string glob;       // empty: every case
+        std::string routine;    // "TOBRIX_GM081"; empty for `*`, any routine or none
+        std::int64_t number;    // a note kind's entry: below 0
         std::string pair;       // as sides_label() writes it; empty for any pair
         std::vector<Named> ids; // the component IDs the pair names
         bool applies_to(const std::string& path) const;
     };
     // "TOBRIX_GM081 4 H2O / (NA+ CL-)", or with the pair left out for an entry of any pair.
+    std::size_t first_line(const std::string& routine, std::int64_t number, const std::string& pair,
+                           const std::string& path) const;
     static std::string key(const std::string& routine, std::int64_t number,
                            const std::string& pair);
     std::string source_;

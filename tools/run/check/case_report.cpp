@@ -46,6 +46,13 @@ CaseReport report_of(const std::string& path, const engine::Result& result,
                 break;
             }
     }
+    for (const engine::Note& n : result.notes) {
+        ++r.notes;
+        if (const std::size_t line = allow.allowing_line(n, path)) {
+            ++r.notes_allowed;
+            used.insert(line);
+        }
+    }
     r.allow_lines_used.assign(used.begin(), used.end());
     return r;
 }
@@ -57,7 +64,7 @@ std::string encode(const CaseReport& r, const std::vector<std::string>& parts) {
                               {"routines", r.routines},
                               {"counts",
                                {r.warnings, r.allowed, r.not_issued, r.values_changed, r.filled,
-                                r.mirrored, r.estimated, r.differ}},
+                                r.mirrored, r.estimated, r.differ, r.notes, r.notes_allowed}},
                               {"allow_lines_used", r.allow_lines_used},
                               {"components", r.components},
                               {"parts", parts}};
@@ -76,7 +83,7 @@ void decode(const std::string& bytes, CaseReport& r, std::vector<std::string>& p
         r.seconds = j.at("seconds").get<double>();
         r.routines = j.at("routines").get<std::vector<std::string>>();
         const auto counts = j.at("counts").get<std::vector<std::int64_t>>();
-        if (counts.size() != 8) throw std::runtime_error("wrong number of counts");
+        if (counts.size() != 10) throw std::runtime_error("wrong number of counts");
         r.warnings = counts[0];
         r.allowed = counts[1];
         r.not_issued = counts[2];
@@ -85,6 +92,8 @@ void decode(const std::string& bytes, CaseReport& r, std::vector<std::string>& p
         r.mirrored = counts[5];
         r.estimated = counts[6];
         r.differ = counts[7];
+        r.notes = counts[8];
+        r.notes_allowed = counts[9];
         r.allow_lines_used = j.at("allow_lines_used").get<std::vector<std::size_t>>();
         r.components = j.at("components").get<std::vector<std::string>>();
         parts = j.at("parts").get<std::vector<std::string>>();

@@ -35,11 +35,14 @@ struct CaseReport {
     std::int64_t mirrored = 0;         // pairs taken from the other direction or permutation
     std::int64_t estimated = 0;        // pairs estimated
     std::int64_t differ = 0;           // pairs whose directions still differ
+    std::int64_t notes = 0;            // the engine's notes about the case
+    std::int64_t notes_allowed = 0;    // of those, allowed by the allow file
     std::vector<std::size_t> allow_lines_used;
     std::vector<std::string> components; // the case's component IDs, to check the allow file's
 
     bool failed() const { return outcome != Outcome::Checked; }
     std::int64_t new_warnings() const { return warnings - allowed; }
+    std::int64_t new_notes() const { return notes - notes_allowed; }
 };
 
 // The report of a case that ran.

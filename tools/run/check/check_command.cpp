@@ -252,8 +252,8 @@ int check_command(int argc, char** argv, const std::function<std::string()>& def
     app.add_option("--rows", rows, "CSV rows: one per warning or one per pair")
         ->capture_default_str();
     app.add_option("--fail-on", fail_on_names,
-                   "what fails the check (exit 1): warnings, changes, refused or never; several "
-                   "joined by commas")
+                   "what fails the check (exit 1): warnings, changes, notes, refused or never; "
+                   "several joined by commas")
         ->delimiter(',')
         ->allow_extra_args(false)
         ->capture_default_str();

@@ -1,5 +1,6 @@
 #include "run/check/findings.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <map>
@@ -30,6 +31,32 @@ SourceSpot warning_spot(const std::string& path, const engine::Warning& w,
     for (const auto& t : typed)
         if (t && t->where.known()) return spot_in(path, t);
     return {path, 1, 1};
+}
+
+// What each kind of the engine's notes says, for the rules of the machine formats.
+std::string note_description(engine::NoteKind k) {
+    switch (k) {
+    case engine::NoteKind::TypedNotGiven:
+        return "A typed value counts as not given, and a routine replaced it.";
+    case engine::NoteKind::MarkerValue:
+        return "The missing-value marker was typed where it is an ordinary value.";
+    case engine::NoteKind::Conflict:
+        return "Both directions of a pair were typed and differ; one was kept with no warning.";
+    case engine::NoteKind::EstimateSkipped:
+        return "An estimate was not made, for a missing input.";
+    case engine::NoteKind::NeverRead:
+        return "A typed value is read by none of the routines named.";
+    case engine::NoteKind::OddCharge:
+        return "A charge is not a whole number.";
+    }
+    return "A note of the engine.";
+}
+
+// "GMELCN H2O / (NA+ CL-), data set 1" as the subject, and the pair as an allow line names it.
+void name_element(Finding& f, const engine::Element& e) {
+    f.pair = engine::sides_label(e.sides);
+    f.subject = engine::block_label(e) + " " + f.pair;
+    if (e.data_set) f.subject += ", data set " + std::to_string(*e.data_set);
 }
 
 std::uint64_t fnv1a(std::string_view text, std::uint64_t hash) {
@@ -93,15 +120,28 @@ std::string spot_text(const SourceSpot& s) {
 }
 
 std::string Finding::allow_entry() const {
-    return routine + " " + std::to_string(number) + " " + (pair.empty() ? "*" : pair);
+    return head() + " " + (pair.empty() ? "*" : pair);
 }
 
 std::string Finding::head() const {
-    return kind == Kind::Warning ? routine + " " + std::to_string(number) : routine + " changed";
+    switch (kind) {
+    case Kind::Warning:
+        return routine + " " + std::to_string(number);
+    case Kind::Note:
+        return routine + " " + note_kind;
+    case Kind::Change:
+        break;
+    }
+    return routine + " changed";
+}
+
+std::string Finding::detail() const {
+    // A note's message names its block, pair and data set itself.
+    return kind == Kind::Note ? summary : subject + ": " + summary;
 }
 
 std::string Finding::headline() const {
-    return head() + ": " + subject + ": " + summary;
+    return head() + ": " + detail();
 }
 
 std::vector<Finding> findings_of(const std::string& path, const engine::Result& result,
@@ -123,6 +163,24 @@ std::vector<Finding> findings_of(const std::string& path, const engine::Result& 
             f.fails = fail_on.warnings && f.allowed_by == 0;
             out.push_back(std::move(f));
         }
+    for (const engine::Note& n : result.notes) {
+        Finding f;
+        f.kind = Finding::Kind::Note;
+        f.routine = n.routine.empty() ? "*" : std::string(engine::short_name(n.routine));
+        f.note_kind = std::string(engine::note_kind_name(n.kind));
+        f.rule = "note-" + f.note_kind;
+        if (n.element) {
+            name_element(f, *n.element);
+        } else {
+            f.subject = "the case";
+        }
+        f.summary = n.message;
+        f.at = n.where.known() ? SourceSpot{path, n.where.line, n.where.column}
+                               : SourceSpot{path, 1, 1};
+        f.allowed_by = allow.allowing_line(n, path);
+        f.fails = fail_on.notes && f.allowed_by == 0;
+        out.push_back(std::move(f));
+    }
     if (!fail_on.changes) {
         set_fingerprints(out);
         return out;
@@ -136,11 +194,7 @@ std::vector<Finding> findings_of(const std::string& path, const engine::Result& 
             f.routine = std::string(engine::short_name(rr.name));
             f.rule = "changed-value";
             if (ch.element) {
-                f.subject =
-                    engine::block_label(*ch.element) + " " + engine::sides_label(ch.element->sides);
-                if (ch.element->data_set)
-                    f.subject += ", data set " + std::to_string(*ch.element->data_set);
-                f.pair = engine::sides_label(ch.element->sides);
+                name_element(f, *ch.element);
             } else {
                 f.subject = ch.area + " " + ch.item;
             }
@@ -172,10 +226,20 @@ const std::vector<Rule>& finding_rules() {
          "A value of two anions with a common cation is below 0."},
         {"message-8", "asymmetric-anion-pair",
          "The two directions of two anions with a common cation differ."},
-        {"changed-value", "changed-value",
-         "A routine changed a value of the store (with --fail-on changes)."},
     };
-    return rules;
+    static const std::vector<Rule> all = [] {
+        std::vector<Rule> r = rules;
+        for (const engine::NoteKind k : engine::kNoteKinds) {
+            std::string name(engine::note_kind_name(k));
+            const std::string id = "note-" + name;
+            std::replace(name.begin(), name.end(), '_', '-');
+            r.push_back({id, name, note_description(k)});
+        }
+        r.push_back({"changed-value", "changed-value",
+                     "A routine changed a value of the store (with --fail-on changes)."});
+        return r;
+    }();
+    return all;
 }
 
 const std::string& rule_name(const std::string& id) {

@@ -30,9 +30,10 @@ SourceSpot error_spot(const CaseReport& r);
 std::string error_message(const CaseReport& r);
 
 struct Finding {
-    enum class Kind { Warning, Change } kind = Kind::Warning;
-    std::string routine;     // "GM081"
+    enum class Kind { Warning, Note, Change } kind = Kind::Warning;
+    std::string routine;     // "GM081"; "*" for a note about the case alone
     std::int64_t number = 0; // message number (warnings)
+    std::string note_kind;   // "conflict" (notes)
     std::string rule;        // "message-4", the same for every case; "changed-value" for a change
     std::string subject;     // "GMELCN H2O / (NA+ CL-), data set 1"
     std::string pair;        // "H2O / (NA+ CL-)": the pair as an allow line names it; may be empty
@@ -45,16 +46,18 @@ struct Finding {
     std::size_t allowed_by = 0; // the allow line that allows it, 0 for none
     bool fails = false;         // it fails the check under --fail-on
 
-    // "GM081 4", or "GM081 changed" for a change.
+    // "GM081 4", "GM081 conflict" for a note, or "GM081 changed" for a change.
     std::string head() const;
-    // "GM081 4 H2O / (NA+ CL-)": the allow line that would allow it (warnings only).
+    // "GM081 4 H2O / (NA+ CL-)": the allow line that would allow it (warnings and notes).
     std::string allow_entry() const;
+    // "GMELCN H2O / (NA+ CL-), data set 1: the two directions differ: 0.2 and 0.25".
+    std::string detail() const;
     // "GM081 4: GMELCN H2O / (NA+ CL-), data set 1: the two directions differ: 0.2 and 0.25".
     std::string headline() const;
 };
 
-// Warnings first, in the order the routines offered them, then the changes (only when `fail_on`
-// asks for them).
+// Warnings first, in the order the routines offered them, then the engine's notes, then the
+// changes (only when `fail_on` asks for them).
 std::vector<Finding> findings_of(const std::string& path, const engine::Result& result,
                                  const AllowList& allow, const FailOn& fail_on);
 

@@ -57,6 +57,7 @@ class JsonFormat : public CheckFormat {
         const json summary = {{"cases", t.cases},
                               {"with_warnings", t.with_warnings},
                               {"with_new_warnings", t.with_new_warnings},
+                              {"with_new_notes", t.with_new_notes},
                               {"with_changes", t.with_changes},
                               {"failing", t.failing},
                               {"refused", t.refused},

@@ -68,8 +68,10 @@ class JunitFormat : public CheckFormat {
         if (unnamed > 0) message += "; and " + std::to_string(unnamed) + " more";
         std::string s = open_case(r, line ? line : 1);
         if (!failing.empty()) {
-            const char* type =
-                options_.fail_on.warnings && r.new_warnings() > 0 ? "warnings" : "changes";
+            const FailOn& on = options_.fail_on;
+            const char* type = on.warnings && r.new_warnings() > 0 ? "warnings"
+                               : on.notes && r.new_notes() > 0     ? "notes"
+                                                                   : "changes";
             s += "      <failure type=\"" + std::string(type) + "\" message=\"" +
                  xml_attribute(message) + "\">" + xml_text(failing) + "</failure>\n";
         }

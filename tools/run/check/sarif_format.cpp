@@ -65,7 +65,9 @@ class SarifFormat : public CheckFormat {
         for (const Finding& f : findings_of(r.path, result, *options_.allow, options_.fail_on)) {
             json j = {{"ruleId", f.rule},
                       {"ruleIndex", rule_index(f.rule)},
-                      {"level", f.fails ? "error" : "warning"},
+                      {"level", f.fails                         ? "error"
+                                : f.kind == Finding::Kind::Note ? "note"
+                                                                : "warning"},
                       {"message", {{"text", engine::valid_utf8(f.headline()) + "."}}},
                       {"locations", json::array({location(f.at)})},
                       {"partialFingerprints", {{"tobrixFinding/v1", f.fingerprint}}}};

@@ -135,8 +135,8 @@ class TextFormat : public CheckFormat {
             if (!f.fails) continue;
             if (f.kind == Finding::Kind::Change && ++changes > kChangesListed) continue;
             s += "  " + engine::escape_controls(spot_text(f.at)) + ": " + paint(f.head(), "1;33") +
-                 ": " + f.subject + ": " + f.summary;
-            if (f.kind == Finding::Kind::Warning)
+                 ": " + f.detail();
+            if (f.kind != Finding::Kind::Change)
                 s += "; allow: " + engine::escape_controls(literal_glob(path)) + ": " +
                      f.allow_entry();
             s += "\n";
@@ -156,6 +156,7 @@ class TextFormat : public CheckFormat {
                                                         ? "with warnings"
                                                         : "with warnings not allowed"});
         if (f.changes) reasons.push_back({t.with_changes, "with changed values"});
+        if (f.notes) reasons.push_back({t.with_new_notes, "with notes not allowed"});
         if (f.errors) {
             reasons.push_back({t.refused, "refused"});
             reasons.push_back({t.unreadable, "unreadable"});

@@ -42,6 +42,8 @@ FailOn parse_fail_on(const std::vector<std::string>& names) {
             f.warnings = true;
         else if (n == "changes")
             f.changes = true;
+        else if (n == "notes")
+            f.notes = true;
         else if (n == "refused")
             continue;
         else if (n == "never") {
@@ -50,13 +52,15 @@ FailOn parse_fail_on(const std::vector<std::string>& names) {
             f.errors = false;
         } else
             throw engine::BadInput("--fail-on", "",
-                                   "\"" + n + "\" is not one of warnings, changes, refused, never");
+                                   "\"" + n +
+                                       "\" is not one of warnings, changes, notes, refused, never");
     }
     return f;
 }
 
 bool case_fails(const CaseReport& r, const FailOn& f) {
-    return (f.warnings && r.new_warnings() > 0) || (f.changes && r.values_changed > 0);
+    return (f.warnings && r.new_warnings() > 0) || (f.changes && r.values_changed > 0) ||
+           (f.notes && r.new_notes() > 0);
 }
 
 Totals totals_of(const std::vector<CaseReport>& reports, const FailOn& f, const AllowList& allow,
@@ -70,6 +74,7 @@ Totals totals_of(const std::vector<CaseReport>& reports, const FailOn& f, const 
         if (r.failed()) t.failed_cases.push_back(r);
         t.with_warnings += r.warnings > 0;
         t.with_new_warnings += r.new_warnings() > 0;
+        t.with_new_notes += r.new_notes() > 0;
         t.with_changes += r.values_changed > 0;
         t.failing += case_fails(r, f);
         t.warnings += r.warnings;

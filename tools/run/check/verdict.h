@@ -18,8 +18,10 @@ struct FailOn {
     bool warnings = true; // a warning the allow file does not allow
     bool changes = false; // any parameter value a routine changed
     bool errors = true;
+    bool notes = false; // a note of the engine the allow file does not allow
 };
-// "warnings", "changes", "refused", "never", or several joined by commas; throws engine::BadInput.
+// "warnings", "changes", "notes", "refused", "never", or several joined by commas; throws
+// engine::BadInput.
 FailOn parse_fail_on(const std::vector<std::string>& names);
 
 // The case's findings meet the condition (its outcome aside).
@@ -27,6 +29,7 @@ bool case_fails(const CaseReport& r, const FailOn& f);
 
 struct Totals {
     std::int64_t cases = 0, with_warnings = 0, with_new_warnings = 0, with_changes = 0;
+    std::int64_t with_new_notes = 0;
     std::int64_t failing = 0; // cases whose findings meet --fail-on
     std::int64_t unreadable = 0, refused = 0, crashed = 0, timed_out = 0;
     std::int64_t warnings = 0, allowed = 0, values_changed = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -84,6 +85,7 @@ std::string warning_mark(const std::string& id, bool issued) {
 // A pair block (or one region of one) for one data set, as rows and columns of sides.
 struct Grid {
     std::string title;
+    std::optional<std::int64_t> data_set;
     bool square = false; // every component against every component
     std::vector<Side> rows, cols;
     std::map<std::pair<Side, Side>, std::string> cells;
@@ -103,19 +105,22 @@ class Grids {
         const Side& a = e.sides[0];
         const Side& b = e.sides[1];
         const std::string base = block_label(e) + data_set_text(e.data_set);
-        if (a.size() == 1 && b.size() == 1) return Place{&grid(base, base, true), a, b};
+        const auto& s = e.data_set;
+        if (a.size() == 1 && b.size() == 1) return Place{&grid(base, base, s, true), a, b};
         if (a.size() == 1 && b.size() == 2)
-            return Place{&grid(base + "|me", base + ": molecules and electrolytes", false), a, b};
+            return Place{&grid(base + "|me", base + ": molecules and electrolytes", s, false), a,
+                         b};
         if (a.size() == 2 && b.size() == 1)
-            return Place{&grid(base + "|me", base + ": molecules and electrolytes", false), b, a};
+            return Place{&grid(base + "|me", base + ": molecules and electrolytes", s, false), b,
+                         a};
         if (a.size() == 2 && b.size() == 2 && a[1] == b[1])
             return Place{&grid(base + "|a" + a[1],
-                               base + ": cations paired over the common anion " + a[1], false),
+                               base + ": cations paired over the common anion " + a[1], s, false),
                          {a[0]},
                          {b[0]}};
         if (a.size() == 2 && b.size() == 2 && a[0] == b[0])
             return Place{&grid(base + "|c" + a[0],
-                               base + ": anions paired over the common cation " + a[0], false),
+                               base + ": anions paired over the common cation " + a[0], s, false),
                          {a[1]},
                          {b[1]}};
         return std::nullopt;
@@ -125,11 +130,12 @@ class Grids {
     const SideOrder& order() const { return order_; }
 
   private:
-    Grid& grid(const std::string& key, const std::string& title, bool square) {
+    Grid& grid(const std::string& key, const std::string& title,
+               const std::optional<std::int64_t>& data_set, bool square) {
         const auto it = index_.find(key);
         if (it != index_.end()) return grids_[it->second];
         index_[key] = grids_.size();
-        grids_.push_back(Grid{title, square, {}, {}, {}});
+        grids_.push_back(Grid{title, data_set, square, {}, {}, {}});
         return grids_.back();
     }
 
@@ -226,38 +232,54 @@ std::string render_warnings(const RoutineResult& r, const std::string& rid) {
 
 // Values of one side each (per-component blocks) as a table: a row per component, a column per
 // block and data set.
+// One table for each per-component block (each word of one): data sets as rows, components as
+// columns, so that a table grows down with the data sets and only as wide as its components.
 std::string render_per_component(const RoutineResult& r, const std::string& rid,
                                  const SideOrder& order) {
-    std::vector<std::string> cols;
-    std::vector<Side> rows;
-    std::map<std::pair<Side, std::string>, std::string> cells;
+    struct Table {
+        std::vector<std::optional<std::int64_t>> sets;
+        std::vector<Side> components;
+        std::map<std::pair<std::optional<std::int64_t>, Side>, std::string> cells;
+    };
+    std::vector<std::string> labels;
+    std::map<std::string, Table> tables;
     for (std::size_t k = 0; k < r.changes.size(); ++k) {
         const Change& ch = r.changes[k];
         if (!ch.element || ch.element->sides.size() != 1 || !ch.real || !ch.provenance) continue;
+        const std::string label = block_label(*ch.element);
+        if (!tables.count(label)) labels.push_back(label);
+        Table& t = tables[label];
         const Side& side = ch.element->sides[0];
-        const std::string col = block_label(*ch.element) + data_set_text(ch.element->data_set);
-        if (std::find(cols.begin(), cols.end(), col) == cols.end()) cols.push_back(col);
-        if (std::find(rows.begin(), rows.end(), side) == rows.end()) rows.push_back(side);
-        cells[{side, col}] = value_cell(rid + "-c" + std::to_string(k), ch.after_value,
-                                        *ch.provenance, change_detail(ch), "");
+        const std::optional<std::int64_t>& set = ch.element->data_set;
+        if (std::find(t.sets.begin(), t.sets.end(), set) == t.sets.end()) t.sets.push_back(set);
+        if (std::find(t.components.begin(), t.components.end(), side) == t.components.end())
+            t.components.push_back(side);
+        t.cells[{set, side}] = value_cell(rid + "-c" + std::to_string(k), ch.after_value,
+                                          *ch.provenance, change_detail(ch), "");
     }
-    if (cells.empty()) return "";
-    std::sort(rows.begin(), rows.end(), order);
-    std::string out = "<h3>Per-component values</h3><figure class=\"grid\"><figcaption>Values "
-                      "the routine set, by component</figcaption><div class=\"scroll\" "
-                      "tabindex=\"0\"><table class=\"matrix\"><thead><tr><th class=\"corner\" "
-                      "scope=\"col\">component</th>";
-    for (const std::string& c : cols) out += "<th scope=\"col\">" + escape(c) + "</th>";
-    out += "</tr></thead><tbody>";
-    for (const Side& s : rows) {
-        out += "<tr>" + side_header(s, order, "row");
-        for (const std::string& c : cols) {
-            const auto it = cells.find({s, c});
-            out += it == cells.end() ? "<td class=\"none\"></td>" : it->second;
+    if (labels.empty()) return "";
+    std::string out = "<h3>Per-component values</h3>";
+    for (const std::string& label : labels) {
+        Table& t = tables[label];
+        std::sort(t.sets.begin(), t.sets.end());
+        std::sort(t.components.begin(), t.components.end(), order);
+        out += "<figure class=\"grid\"><figcaption>" + escape(label) +
+               "</figcaption><div class=\"scroll\" tabindex=\"0\"><table class=\"matrix\"><thead>"
+               "<tr><th class=\"corner\" scope=\"col\">data set</th>";
+        for (const Side& c : t.components) out += side_header(c, order, "col");
+        out += "</tr></thead><tbody>";
+        for (const std::optional<std::int64_t>& set : t.sets) {
+            out += "<tr><th scope=\"row\">" +
+                   (set ? "data set " + std::to_string(*set) : std::string("all")) + "</th>";
+            for (const Side& c : t.components) {
+                const auto it = t.cells.find({set, c});
+                out += it == t.cells.end() ? "<td class=\"none\"></td>" : it->second;
+            }
+            out += "</tr>";
         }
-        out += "</tr>";
+        out += "</tbody></table></div></figure>";
     }
-    return out + "</tbody></table></div></figure>";
+    return out;
 }
 
 // Triples and anything else that fits no matrix, one row each.
@@ -345,9 +367,16 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
                                      cell, std::string(provenance_label(*ch.provenance))));
     }
     if (!grids.all().empty()) {
-        out += "<h3>Pair blocks</h3><div class=\"grids\">";
-        for (Grid& g : grids.all()) out += render_grid(g, result, order);
-        out += "</div>";
+        // One row of matrices a data set, so that data sets never interleave when rows wrap.
+        std::set<std::optional<std::int64_t>> sets;
+        for (const Grid& g : grids.all()) sets.insert(g.data_set);
+        out += "<h3>Pair blocks</h3>";
+        for (const std::optional<std::int64_t>& set : sets) {
+            out += "<div class=\"grids\">";
+            for (Grid& g : grids.all())
+                if (g.data_set == set) out += render_grid(g, result, order);
+            out += "</div>";
+        }
     }
     out += render_list("Triples and other entries", loose);
     out += render_per_component(r, rid, order);
@@ -445,11 +474,8 @@ std::string summary(const Result& r) {
     return out + "</dl>";
 }
 
-} // namespace
-
-std::string html_page(const Result& result) {
+std::string page_body(const Result& result, const std::string& title) {
     const SideOrder order(result);
-    const std::string title = result.title.empty() ? result.source : result.title;
     std::string body = "<header class=\"top\"><h1>" + escape(title) + "</h1><nav>";
     for (std::size_t k = 0; k < result.routines.size(); ++k)
         body +=
@@ -457,7 +483,78 @@ std::string html_page(const Result& result) {
     body += "</nav></header><main>" + summary(result) + legend();
     for (std::size_t k = 0; k < result.routines.size(); ++k)
         body += render_routine(result.routines[k], k, result, order);
-    return document(title, body + "</main>", true);
+    return body + "</main>";
+}
+
+std::string page_title(const Result& result) {
+    return result.title.empty() ? result.source : result.title;
+}
+
+// The page's style with every rule confined to `scope`: what it gives the page (body, :root) goes
+// to the scope's own box, the rest to what lies inside it. The style sheet is the page's own:
+// rules, and @media blocks of rules.
+std::string scoped_style(std::string_view css, const std::string& scope) {
+    std::string out;
+    std::size_t at = 0;
+    int depth = 0;
+    while (at < css.size()) {
+        const std::size_t open = css.find_first_of("{}", at);
+        if (open == std::string_view::npos) break;
+        if (css[open] == '}') { // the end of an @media block
+            out += "}\n";
+            --depth;
+            at = open + 1;
+            continue;
+        }
+        std::string_view selectors = css.substr(at, open - at);
+        while (!selectors.empty() && std::isspace(static_cast<unsigned char>(selectors[0])))
+            selectors.remove_prefix(1);
+        if (selectors.starts_with("@media")) {
+            out += std::string(selectors) + "{";
+            ++depth;
+            at = open + 1;
+            continue;
+        }
+        const std::size_t close = css.find('}', open);
+        const std::string_view rule = css.substr(open, close - open + 1);
+        at = close + 1;
+        if (selectors.starts_with("@")) { // @page: the printed page, not the scope's
+            out += std::string(selectors) + std::string(rule) + "\n";
+            continue;
+        }
+        std::string scoped;
+        std::size_t from = 0;
+        while (from <= selectors.size()) {
+            std::size_t comma = selectors.find(',', from);
+            if (comma == std::string_view::npos) comma = selectors.size();
+            std::string_view one = selectors.substr(from, comma - from);
+            while (!one.empty() && std::isspace(static_cast<unsigned char>(one.front())))
+                one.remove_prefix(1);
+            while (!one.empty() && std::isspace(static_cast<unsigned char>(one.back())))
+                one.remove_suffix(1);
+            if (!one.empty()) {
+                if (!scoped.empty()) scoped += ",";
+                scoped += one == "body" || one == ":root" ? scope : scope + " " + std::string(one);
+            }
+            from = comma + 1;
+        }
+        out += scoped + std::string(rule) + "\n";
+    }
+    while (depth-- > 0) out += "}";
+    return out;
+}
+
+} // namespace
+
+std::string html_page(const Result& result) {
+    const std::string title = page_title(result);
+    return document(title, page_body(result, title), true);
+}
+
+std::string html_fragment(const Result& result) {
+    static const std::string scope = ".tobrix-result";
+    return "<div class=\"tobrix-result\"><style>\n" + scoped_style(style_sheet(), scope) +
+           "</style>" + page_body(result, page_title(result)) + "</div>";
 }
 
 std::string html_index(const std::string& title, const std::vector<IndexEntry>& entries) {

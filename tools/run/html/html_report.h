@@ -22,6 +22,10 @@ namespace tobrix::run {
 // The page of one run.
 std::string html_page(const engine::Result& result);
 
+// The same run as a fragment to place inside another page (a notebook's output): the page's body
+// in a `div` of the class "tobrix-result", with the page's style confined to it and no script.
+std::string html_fragment(const engine::Result& result);
+
 // One line of an index page: a page written for one case, and how its case went.
 struct IndexEntry {
     std::string href;   // the case's page, relative to the index; empty when it has none
