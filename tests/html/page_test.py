@@ -194,6 +194,15 @@ def check_dom(name, dom, doc):
     if len(cells) != expected_cells:
         fail(name, f"{len(cells)} pair cells, {expected_cells} expected")
 
+    # The case's description, as the summary's second line.
+    terms = [n.own_label() for n in nodes if n.tag == "dt"]
+    details = [n.all_text() for n in nodes if n.tag == "dd"]
+    if doc.get("description"):
+        if "Description" not in terms or details[terms.index("Description")] != doc["description"]:
+            fail(name, f"the description {doc['description']!r} is not shown")
+    elif "Description" in terms:
+        fail(name, "a description is shown for a case without one")
+
     # Pair blocks: one row of matrices a data set.
     for n in nodes:
         if n.tag == "div" and "grids" in n.classes():

@@ -94,4 +94,4 @@ def test_the_rich_display_is_the_pages_body_in_a_box_of_its_own(driver, in_sourc
     rules = [r.strip() for r in style.split("}") if "{" in r]
     # Every rule of the page's style, confined to the box (the printed page's margins aside).
     assert all(r.startswith((".tobrix-result", "@media", "@page")) for r in rules), rules
-    assert "script" not in fragment
+    assert "<script" not in fragment

@@ -464,6 +464,7 @@ std::string summary(const Result& r) {
         out += "<dt>" + std::string(term) + "</dt><dd>" + escape(text) + "</dd>";
     };
     row("Case", r.source);
+    if (!r.description.empty()) row("Description", r.description);
     row("Components", components);
     row("Data sets", std::to_string(r.settings.data_sets));
     row("Routines", routines);
