@@ -193,8 +193,7 @@ void lay_out_gm05(std::int64_t n, std::int64_t s) {
     fill_missing(1451, n * s, 0.0, 0.0, rng);
 }
 
-void lay_out_gm18(std::int64_t n, std::int64_t s) {
-    Rng rng(18);
+void gm18_pairs(std::int64_t n, std::int64_t s, Rng& rng) {
     emu::set_component_count(n);
     const double m = emu::marker();
     for (std::int64_t slot : {188, 189, 190, 191, 192, 194}) {
@@ -205,8 +204,38 @@ void lay_out_gm18(std::int64_t n, std::int64_t s) {
             b[e] = w(marked && r < 0.3 ? m : r < 0.6 ? 0.0 : rng.between(0.5, 1.5));
         }
     }
+}
+
+// Every triple word given at random, 60% of them zero: nearly every triple is mixed.
+void lay_out_gm18(std::int64_t n, std::int64_t s) {
+    Rng rng(18);
+    gm18_pairs(n, s, rng);
     for (std::int64_t slot : {193, 778, 779, 780, 781})
         fill_missing(slot, n * n * n * s, 0.6, 0.0, rng);
+}
+
+// As a real parameter set has them: nine triples in ten consistent (half of them given at all
+// six positions, alike, half at none), one in ten given at some of its positions only.
+void lay_out_gm18_fill10(std::int64_t n, std::int64_t s) {
+    Rng rng(1810);
+    gm18_pairs(n, s, rng);
+    for (std::int64_t slot : {193, 778, 779, 780, 781}) {
+        Word* b = new_block(slot, n * n * n * s);
+        for (std::int64_t set = 0; set < s; ++set)
+            for (std::int64_t i = 0; i < n; ++i)
+                for (std::int64_t j = i; j < n; ++j)
+                    for (std::int64_t k = j; k < n; ++k) {
+                        const std::int64_t at[6] = {k + n * i + n * n * j, k + n * j + n * n * i,
+                                                    i + n * j + n * n * k, i + n * k + n * n * j,
+                                                    j + n * i + n * n * k, j + n * k + n * n * i};
+                        const double r = rng.unit(), v = rng.between(0.5, 1.5);
+                        const std::uint64_t some = rng.next();
+                        for (int p = 0; p < 6; ++p) {
+                            const bool given = r < 0.45 || (r >= 0.9 && (some >> p & 1));
+                            b[n * n * n * set + at[p]] = w(given ? v : 0.0);
+                        }
+                    }
+    }
 }
 
 void lay_out_gm18a(std::int64_t n, std::int64_t s) {
@@ -313,6 +342,7 @@ constexpr HostCase kCases[] = {
     {"GM05RK", TOBRIX_GM05RK, lay_out_gm05, words_none, false, false},
     {"GM05SR", TOBRIX_GM05SR, lay_out_gm05, words_none, false, false},
     {"GM18", TOBRIX_GM18, lay_out_gm18, words_gm18, false, true},
+    {"GM18_fill10", TOBRIX_GM18, lay_out_gm18_fill10, words_gm18, false, true},
     {"GM18A", TOBRIX_GM18A, lay_out_gm18a, words_gm18a, false, false},
     {"GMSA81", TOBRIX_GMSA81, lay_out_gmsa81, words_gmsa81, false, false},
     {"VAQ003", TOBRIX_VAQ003, lay_out_vaq003, words_vaq003, false, false},

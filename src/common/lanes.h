@@ -98,6 +98,24 @@ template <int W> [[gnu::always_inline]] inline bool any(const Words<W>& mask) no
 #endif
 }
 
+// Bit q set where lane q of the mask is all ones (the lanes are all ones or zero).
+template <int W> [[gnu::always_inline]] inline unsigned bits(const Words<W>& mask) noexcept {
+#if defined(__x86_64__)
+    if constexpr (W == 2) {
+        return static_cast<unsigned>(__builtin_ia32_movmskpd((Reals<2>)mask));
+    } else {
+        const Words<2> lo = __builtin_shufflevector(mask, mask, 0, 1),
+                       hi = __builtin_shufflevector(mask, mask, 2, 3);
+        return static_cast<unsigned>(__builtin_ia32_movmskpd((Reals<2>)lo)) |
+               static_cast<unsigned>(__builtin_ia32_movmskpd((Reals<2>)hi)) << 2;
+    }
+#else
+    unsigned out = 0;
+    for (int q = 0; q < W; ++q) out |= static_cast<unsigned>(mask[q] & 1) << q;
+    return out;
+#endif
+}
+
 // All ones in the lanes that hold 0.0 or -0.0, else zero (a NaN is not zero). The comparison is
 // the bit test of host::is_zero: the routines run with subnormals kept, never read as zero.
 template <int W>
@@ -128,6 +146,65 @@ template <int W> [[gnu::always_inline]] inline void transpose(Words<W> (&rows)[W
         rows[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
         rows[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
     }
+}
+
+// Bodies written once for one word and for W lanes: Of<T> names, for a word (std::int64_t) or a
+// real (double), or W of them (Words<W>, Reals<W>), the type of the same lanes as words, as
+// reals, and of a mask, the outcome of comparing them (bool, or all ones per lane in Words<W>).
+// The helpers below take both; like the rest, they return vectors through references only.
+template <class T> struct Of;
+template <> struct Of<std::int64_t> {
+    using Word = std::int64_t;
+    using Real = double;
+    using Mask = bool;
+};
+template <> struct Of<double> : Of<std::int64_t> {};
+template <int W> struct OfLanes {
+    using Word = Words<W>;
+    using Real = Reals<W>;
+    using Mask = Words<W>;
+};
+template <> struct Of<Words<2>> : OfLanes<2> {};
+template <> struct Of<Reals<2>> : OfLanes<2> {};
+template <> struct Of<Words<4>> : OfLanes<4> {};
+template <> struct Of<Reals<4>> : OfLanes<4> {};
+template <class T> using Mask = typename Of<T>::Mask;
+
+// The words as reals, bit for bit.
+[[gnu::always_inline]] inline void as_reals(double& out, std::int64_t w) noexcept {
+    out = __builtin_bit_cast(double, w);
+}
+template <class V>
+[[gnu::always_inline]] inline void as_reals(typename Of<V>::Real& out, const V& w) noexcept {
+    out = (typename Of<V>::Real)w;
+}
+
+// |v|, the sign bit cleared as std::fabs clears it.
+[[gnu::always_inline]] inline void magnitude(double& out, double v) noexcept {
+    out = __builtin_fabs(v);
+}
+template <class R> [[gnu::always_inline]] inline void magnitude(R& out, const R& v) noexcept {
+    abs<sizeof(R) / sizeof(double)>(out, v);
+}
+
+// The mask inverted.
+[[gnu::always_inline]] inline void negate(bool& m) noexcept {
+    m = !m;
+}
+template <class M> [[gnu::always_inline]] inline void negate(M& m) noexcept {
+    m = ~m;
+}
+
+// a && b && c with every part evaluated, and one branch on the whole: left to itself the
+// optimiser tests the parts one by one, each a branch on values as good as random.
+[[gnu::always_inline]] inline void all_of(bool& out, bool a, bool b, bool c) noexcept {
+    unsigned v = static_cast<unsigned>(a) & static_cast<unsigned>(b) & static_cast<unsigned>(c);
+    asm("" : "+r"(v));
+    out = v != 0;
+}
+template <class M>
+[[gnu::always_inline]] inline void all_of(M& out, const M& a, const M& b, const M& c) noexcept {
+    out = a & b & c;
 }
 
 #if defined(__x86_64__)

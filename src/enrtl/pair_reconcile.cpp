@@ -163,20 +163,31 @@ struct PairRule {
     const Site* asymmetry;
 };
 
-// The kept-value rule on the examined value x and its counterpart y: X counts as set when it lies
-// more than t from the default (a NaN X never does), and two set values disagree when they lie
-// more than t apart; an unordered difference (a NaN) counts as more than t. No branch depends on
-// the outcome: from pair to pair it is as good as random, and a mispredicted branch costs more
-// than the rest of the pair.
-struct Judgement {
-    bool x_set;
-    bool disagree;
+// The kept-value rule, on the examined value x and its counterpart y of one pair (R = double) or
+// of W pairs lane by lane (R = Reals<W>): X counts as set when it lies more than t from the
+// default (a NaN X never does), and is kept when set, Y otherwise; two set values disagree when
+// they lie more than t apart, and an unordered difference (a NaN) counts as more than t. Every
+// settle of a pair, one at a time or W at a time, judges it here. No branch depends on the
+// outcome: from pair to pair it is as good as random, and a mispredicted branch costs more than
+// the rest of the pair.
+template <class R> struct Judgement {
+    lanes::Mask<R> x_set;
+    lanes::Mask<R> disagree;
 };
 
-inline Judgement judge(double x, double y, double deflt, double t) noexcept {
-    const bool x_set = std::fabs(x - deflt) > t;
-    return {x_set,
-            host::all_evaluated(x_set, !(std::fabs(y - deflt) <= t), !(std::fabs(x - y) <= t))};
+template <class R>
+[[gnu::always_inline]] inline void judge(Judgement<R>& j, const R& x, const R& y, const R& deflt,
+                                         const R& t) noexcept {
+    R x_off, y_off, apart;
+    lanes::magnitude(x_off, x - deflt);
+    lanes::magnitude(y_off, y - deflt);
+    lanes::magnitude(apart, x - y);
+    j.x_set = x_off > t;
+    // Not within t, a NaN included.
+    lanes::Mask<R> y_set = y_off <= t, far_apart = apart <= t;
+    lanes::negate(y_set);
+    lanes::negate(far_apart);
+    lanes::all_of(j.disagree, j.x_set, y_set, far_apart);
 }
 
 // Settles the pair whose X lies at element ex and Y at ey of block b, warning as due. who()
@@ -189,7 +200,8 @@ inline void settle(host::Block b, std::int64_t ex, std::int64_t ey, const PairRu
     if (x < 0.0) [[unlikely]]
         issue_warning(*rule.negative, who(), set, x);
     // Read after the gate has had its say.
-    const Judgement j = judge(x, host::real_of(wy), rule.deflt, host::tolerance());
+    Judgement<double> j;
+    judge<double>(j, x, host::real_of(wy), rule.deflt, host::tolerance());
     if (j.disagree && host::mode_word() != kQuietMode) [[unlikely]]
         issue_warning(*rule.asymmetry, who(), set, x);
     const host::Word v = substitute(host::choose(j.x_set, wx, wy));
@@ -219,18 +231,13 @@ settle_quiet_lanes(host::Block b, std::int64_t ex, std::int64_t dx, std::int64_t
         Words<W> wx, wy;
         lanes::gather<W>(wx, p, ex, dx);
         lanes::gather<W>(wy, p, ey, dy);
-        const Reals<W> x = (Reals<W>)wx, y = (Reals<W>)wy;
-        // judge(), lane by lane.
-        Reals<W> x_off, y_off, apart;
-        lanes::abs<W>(x_off, x - d);
-        lanes::abs<W>(y_off, y - d);
-        lanes::abs<W>(apart, x - y);
-        const Words<W> x_set = x_off > tol;
-        const Words<W> disagree = x_set & ~(y_off <= tol) & ~(apart <= tol);
-        if (lanes::any<W>((x < zero) | disagree)) [[unlikely]]
+        const Reals<W> x = (Reals<W>)wx;
+        Judgement<Reals<W>> j;
+        judge<Reals<W>>(j, x, (Reals<W>)wy, d, tol);
+        if (lanes::any<W>((x < zero) | j.disagree)) [[unlikely]]
             break;
         Words<W> kept;
-        lanes::select<W>(kept, x_set, wx, wy);
+        lanes::select<W>(kept, j.x_set, wx, wy);
         substitute.template lanes<W>(k, kept);
         lanes::scatter<W>(p, ex, dx, kept);
         lanes::scatter<W>(p, ey, dy, kept);
@@ -259,7 +266,8 @@ inline std::int64_t settle_quiet(host::Block b, std::int64_t ex, std::int64_t dx
     for (; k < count; ++k) {
         const host::Word wx = b.word(ex), wy = b.word(ey);
         const double x = host::real_of(wx);
-        const Judgement j = judge(x, host::real_of(wy), deflt, t);
+        Judgement<double> j;
+        judge<double>(j, x, host::real_of(wy), deflt, t);
         if ((x < 0.0) | j.disagree) [[unlikely]]
             return k;
         const host::Word v = substitute(k, host::choose(j.x_set, wx, wy));
@@ -297,8 +305,8 @@ struct Unchanged {
     template <int W> void lanes(std::int64_t, lanes::Words<W>&) const noexcept {}
 };
 
-// The only place the kept-value rule is applied: the pairs of a run in order, the quiet ones in a
-// tight loop, W at a time, the others through settle(). who(k) names the components of pair k;
+// Every pair of a run, settled in order: the quiet ones in a tight loop, W at a time, the others
+// through settle(); each of them judged by judge(). who(k) names the components of pair k;
 // the substitute (as FromPair describes) has the last word on the kept values.
 template <int W, class Who, class Substitute>
 void settle_run(host::Block b, const PairRun& run, const PairRule& rule, std::int64_t set,
@@ -594,8 +602,9 @@ void reconcile_pairs(const PairRoutine& r, const std::int64_t* s) noexcept {
         else
             every_data_set_on_lanes(r, blocks, ListedRuns<false>(members), n, sets);
     } else {
+        // Compiled once, on the SSE2 path that every CPU takes: no realistic system gets here.
         const ScannedMembers members(charge, n, counts);
-        every_data_set_on_lanes(r, blocks, members, n, sets);
+        every_data_set<2>(r, blocks, members, n, sets);
     }
 }
 

@@ -18,14 +18,6 @@ inline Word choose(bool take, Word yes, Word no) noexcept {
     return static_cast<Word>(n ^ ((n ^ y) & mask));
 }
 
-// a && b && c with every part evaluated, and one branch on the whole: left to itself the
-// optimiser tests the parts one by one, each a branch on values as good as random.
-inline bool all_evaluated(bool a, bool b, bool c) noexcept {
-    unsigned v = static_cast<unsigned>(a) & static_cast<unsigned>(b) & static_cast<unsigned>(c);
-    asm("" : "+r"(v));
-    return v != 0;
-}
-
 // The word holds 0.0 or -0.0 (a NaN does not), tested on its bits.
 inline bool is_zero(Word w) noexcept {
     return (static_cast<std::uint64_t>(w) << 1) == 0;

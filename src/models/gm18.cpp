@@ -32,6 +32,18 @@ inline bool given(host::Word w) noexcept {
     return !host::is_zero(w);
 }
 
+// v to the six positions of a triple.
+[[gnu::always_inline]] inline void store_six(host::Word* b, std::int64_t e1, std::int64_t e2,
+                                             std::int64_t e3, std::int64_t e4, std::int64_t e5,
+                                             std::int64_t e6, host::Word v) noexcept {
+    b[e1] = v;
+    b[e2] = v;
+    b[e3] = v;
+    b[e4] = v;
+    b[e5] = v;
+    b[e6] = v;
+}
+
 // One triple i < j < k of one block, at its six positions in the order of the rule: unless all
 // six are given or none is, the first given one goes to all six.
 inline void complete_triple(host::Word* b, std::int64_t e1, std::int64_t e2, std::int64_t e3,
@@ -46,12 +58,7 @@ inline void complete_triple(host::Word* b, std::int64_t e1, std::int64_t e2, std
     first = g3 ? v3 : first;
     first = g2 ? v2 : first;
     first = g1 ? v1 : first;
-    b[e1] = first;
-    b[e2] = first;
-    b[e3] = first;
-    b[e4] = first;
-    b[e5] = first;
-    b[e6] = first;
+    store_six(b, e1, e2, e3, e4, e5, e6, first);
 }
 
 // A triple with two equal indices has three distinct positions, each met twice in the order of
@@ -69,61 +76,311 @@ inline void complete_repeated(host::Word* b, std::int64_t e1, std::int64_t e2,
     b[e3] = first;
 }
 
-// Triples go tile by tile: the triples of kTile values each of i, j and k reach six sub-cubes of
-// kTile^3 words (T(x, y, z) at x + N*y + N^2*z, data set s omitted), runs of kTile contiguous
-// words that stay in the second-level cache while the tile is done. In plain loop order four of
-// the six positions of every triple lie on a fresh cache line, and two of them on a fresh page.
-// Tiles of 8 to 64 measure alike; 16 keeps the six sub-cubes within the cache. Each triple
-// touches only its own words, so the order changes nothing in the result. A triple i = j = k is
-// one word, given or not, which the rule never changes: it is not visited.
-constexpr std::int64_t kTile = 16;
+// Up to kSmall components the five blocks' triples (at most 32 KB a block) stay in the cache and
+// the cost is in the walk over the positions, which one walk pays for all blocks. A triple
+// i = j = k is one word, given or not, which the rule never changes: it is not visited.
+constexpr std::int64_t kSmall = 16;
 
-// The triples of every block in `blocks`, which share their layout.
+// The triples of every block in `blocks`, which share their layout, in plain loop order.
 void complete_triples(std::span<host::Word* const> blocks, std::int64_t n,
                       std::int64_t s) noexcept {
     using namespace wrap;
     const std::int64_t n2 = mul(n, n), base = mul(mul(n2, n), s);
-    for (std::int64_t ti = 0, i_end; ti < n; ti = i_end) {
-        i_end = tile_end(ti, n, kTile);
-        for (std::int64_t tj = ti, j_end; tj < n; tj = j_end) {
-            j_end = tile_end(tj, n, kTile);
-            for (std::int64_t tk = tj, k_end; tk < n; tk = k_end) {
-                k_end = tile_end(tk, n, kTile);
-                for (std::int64_t i = ti; i < i_end; ++i)
-                    for (std::int64_t j = std::max(tj, i); j < j_end; ++j) {
-                        std::int64_t k = std::max(tk, j);
-                        // The six positions T(k,i,j), T(k,j,i), T(i,j,k), T(i,k,j), T(j,i,k),
-                        // T(j,k,i) at this k; k steps them by 1, 1, N^2, N, N^2 and N.
-                        std::int64_t e1 = add(base, add(k, add(mul(n, i), mul(n2, j))));
-                        std::int64_t e2 = add(base, add(k, add(mul(n, j), mul(n2, i))));
-                        std::int64_t e3 = add(base, add(i, add(mul(n, j), mul(n2, k))));
-                        std::int64_t e4 = add(base, add(i, add(mul(n, k), mul(n2, j))));
-                        std::int64_t e5 = add(base, add(j, add(mul(n, i), mul(n2, k))));
-                        std::int64_t e6 = add(base, add(j, add(mul(n, k), mul(n2, i))));
-                        const auto step = [&] {
-                            e1 = add(e1, 1), e2 = add(e2, 1), e3 = add(e3, n2);
-                            e4 = add(e4, n), e5 = add(e5, n2), e6 = add(e6, n);
-                        };
-                        if (k == j) {
-                            // i < j = k: T(j,i,j), T(j,j,i), T(i,j,j), each twice.
-                            if (i != j)
-                                for (host::Word* b : blocks) complete_repeated(b, e1, e2, e3);
-                            step();
-                            ++k;
-                        }
-                        if (i == j) {
-                            // i = j < k: T(k,i,i), T(i,i,k), T(i,k,i), each twice.
-                            for (; k < k_end; ++k, step())
-                                for (host::Word* b : blocks) complete_repeated(b, e1, e3, e4);
-                        } else {
-                            for (; k < k_end; ++k, step())
-                                for (host::Word* b : blocks)
-                                    complete_triple(b, e1, e2, e3, e4, e5, e6);
-                        }
-                    }
+    for (std::int64_t i = 0; i < n; ++i)
+        for (std::int64_t j = i; j < n; ++j) {
+            std::int64_t k = j;
+            // The six positions T(k,i,j), T(k,j,i), T(i,j,k), T(i,k,j), T(j,i,k), T(j,k,i) at
+            // this k; k steps them by 1, 1, N^2, N, N^2 and N.
+            std::int64_t e1 = add(base, add(k, add(mul(n, i), mul(n2, j))));
+            std::int64_t e2 = add(base, add(k, add(mul(n, j), mul(n2, i))));
+            std::int64_t e3 = add(base, add(i, add(mul(n, j), mul(n2, k))));
+            std::int64_t e4 = add(base, add(i, add(mul(n, k), mul(n2, j))));
+            std::int64_t e5 = add(base, add(j, add(mul(n, i), mul(n2, k))));
+            std::int64_t e6 = add(base, add(j, add(mul(n, k), mul(n2, i))));
+            const auto step = [&] {
+                e1 = add(e1, 1), e2 = add(e2, 1), e3 = add(e3, n2);
+                e4 = add(e4, n), e5 = add(e5, n2), e6 = add(e6, n);
+            };
+            // i < j = k: T(j,i,j), T(j,j,i), T(i,j,j), each twice.
+            if (i != j)
+                for (host::Word* b : blocks) complete_repeated(b, e1, e2, e3);
+            step();
+            ++k;
+            if (i == j) {
+                // i = j < k: T(k,i,i), T(i,i,k), T(i,k,i), each twice.
+                for (; k < n; ++k, step())
+                    for (host::Word* b : blocks) complete_repeated(b, e1, e3, e4);
+            } else {
+                for (; k < n; ++k, step())
+                    for (host::Word* b : blocks) complete_triple(b, e1, e2, e3, e4, e5, e6);
             }
         }
+}
+
+// Larger systems go in tile triples I <= J <= K of kCube values each of i, j and k, K innermost.
+// The triples of a tile triple have their six positions in six sub-cubes of kCube^3 words (24 KB,
+// which stay in the first-level cache): (K, I, J), (K, J, I), (I, J, K), (I, K, J), (J, I, K) and
+// (J, K, I), in the order of the rule. With N a multiple of 8 each row of a sub-cube, kCube
+// contiguous words, is one cache line. Each row is read once and tested for zeros in vectors (the
+// shorter rows of an edge tile, N not a multiple of 8, word by word, never past the block); the
+// bits of a sub-cube (bit x of byte y of plane z for its word (x, y, z)) are brought by bit
+// transposes into one orientation, plane a, byte b, bit c for the triple (I + a, J + b, K + c),
+// where one AND and one OR over the six mark every triple that needs filling. A tile triple with
+// none costs its reads; a triple that needs filling costs one load and six stores.
+constexpr int kCube = 8;
+
+struct BitCube {
+    std::uint64_t plane[kCube];
+};
+
+// Bit x of byte y becomes bit y of byte x, in every plane (an 8 x 8 bit transpose).
+inline void swap_yx(BitCube& c) noexcept {
+    for (std::uint64_t& v : c.plane) {
+        std::uint64_t t = (v ^ (v >> 7)) & 0x00AA00AA00AA00AAull;
+        v ^= t ^ (t << 7);
+        t = (v ^ (v >> 14)) & 0x0000CCCC0000CCCCull;
+        v ^= t ^ (t << 14);
+        t = (v ^ (v >> 28)) & 0x00000000F0F0F0F0ull;
+        v ^= t ^ (t << 28);
     }
+}
+
+// Byte y of plane z becomes byte z of plane y (an 8 x 8 byte transpose).
+inline void swap_zy(BitCube& c) noexcept {
+    constexpr std::uint64_t kHigh[3] = {0xFFFFFFFF00000000ull, 0xFFFF0000FFFF0000ull,
+                                        0xFF00FF00FF00FF00ull};
+    for (int stage = 0, d = 4; stage < 3; ++stage, d >>= 1) {
+        const std::uint64_t hi = kHigh[stage];
+        const int shift = 8 * d;
+        for (int r = 0; r < kCube; ++r) {
+            if (r & d) continue;
+            const std::uint64_t a = c.plane[r], b = c.plane[r + d];
+            c.plane[r] = (a & ~hi) | ((b << shift) & hi);
+            c.plane[r + d] = (b & hi) | ((a >> shift) & ~hi);
+        }
+    }
+}
+
+// One sub-cube of a block: its word (0, 0, 0) at element `first`, and nx, ny and nz of its kCube
+// values along x, y and z below N (fewer than kCube on an edge tile).
+struct SubCube {
+    std::int64_t first;
+    int nx, ny, nz;
+};
+
+// Asks for the rows of a sub-cube as given_bits() reads them, the first and the last word of each
+// (a row that does not start a cache line spans two).
+inline void prefetch_plane(const host::Word* b, const SubCube& c, int z, std::int64_t n,
+                           std::int64_t n2) noexcept {
+    using namespace wrap;
+    if (z >= c.nz) return;
+    for (int y = 0; y < c.ny; ++y) {
+        const host::Word* row = b + add(c.first, add(mul(y, n), mul(z, n2)));
+        __builtin_prefetch(row);
+        __builtin_prefetch(row + (c.nx - 1));
+    }
+}
+
+// The given words of sub-cube c of block b; only its words are read, and the bits of the others
+// stay clear. Plane by plane, the same plane of `next` is asked for. A whole sub-cube's rows are
+// tested as vectors, the bits of a plane gathered in the lanes and reduced once.
+template <int W>
+[[gnu::always_inline]] inline void given_bits(BitCube& out, const host::Word* b, const SubCube& c,
+                                              const SubCube* next, std::int64_t n,
+                                              std::int64_t n2) noexcept {
+    using namespace wrap;
+    const bool whole = c.nx == kCube && c.ny == kCube && c.nz == kCube;
+    for (int z = 0; z < kCube; ++z) {
+        if (next) prefetch_plane(b, *next, z, n, n2);
+        std::uint64_t zeros = 0;
+        if (whole) {
+            const host::Word* plane = b + add(c.first, mul(z, n2));
+            lanes::Words<W> acc{};
+#pragma GCC unroll 8
+            for (int y = 0; y < kCube; ++y) {
+                const host::Word* row = plane + mul(y, n);
+#pragma GCC unroll 4
+                for (int q = 0; q < kCube; q += W) {
+                    lanes::Words<W> v, zero, weight;
+                    for (int l = 0; l < W; ++l) weight[l] = std::int64_t{1} << (8 * y + q + l);
+                    lanes::load(v, row + q);
+                    lanes::zero_lanes<W>(zero, v);
+                    acc |= zero & weight;
+                }
+            }
+            for (int l = 0; l < W; ++l) zeros |= static_cast<std::uint64_t>(acc[l]);
+            out.plane[z] = ~zeros;
+            continue;
+        }
+        std::uint64_t plane = 0;
+        for (int y = 0; y < c.ny && z < c.nz; ++y) {
+            const host::Word* row = b + add(c.first, add(mul(y, n), mul(z, n2)));
+            for (int x = 0; x < c.nx; ++x)
+                plane |= static_cast<std::uint64_t>(given(row[x])) << (8 * y + x);
+        }
+        out.plane[z] = plane;
+    }
+}
+
+// Bits c >= b of byte b: the triples j <= k of a tile pair J = K.
+constexpr std::uint64_t kUpper = [] {
+    std::uint64_t m = 0;
+    for (int b = 0; b < kCube; ++b)
+        m |= static_cast<std::uint64_t>((0xFFu << b) & 0xFFu) << (8 * b);
+    return m;
+}();
+
+// The positions of one tile's kCube values t0 + d along x, y and z: t0 + d, N (t0 + d) and
+// N^2 (t0 + d).
+struct TileSteps {
+    std::int64_t x[kCube], y[kCube], z[kCube];
+};
+
+inline void tile_steps(TileSteps& out, std::int64_t t0, std::int64_t n, std::int64_t n2) noexcept {
+    using namespace wrap;
+    for (int d = 0; d < kCube; ++d) {
+        out.x[d] = add(t0, d);
+        out.y[d] = mul(n, out.x[d]);
+        out.z[d] = mul(n2, out.x[d]);
+    }
+}
+
+// The triples (I + a, J + b, K + c) of one tile triple whose bits are set in need, every one of
+// them with its first given word at position P of the rule (0 to 5), which goes to all six. b
+// points at the data set's part of the block.
+template <int P>
+[[gnu::always_inline]] inline void fill_from(host::Word* b, const BitCube& need,
+                                             const TileSteps& si, const TileSteps& sj,
+                                             const TileSteps& sk) noexcept {
+    using namespace wrap;
+    for (int a = 0; a < kCube; ++a) {
+        std::uint64_t bits = need.plane[a];
+        while (bits != 0) {
+            const int pos = __builtin_ctzll(bits), j = pos >> 3, k = pos & 7;
+            bits &= bits - 1;
+            const std::int64_t e1 = add(sk.x[k], add(si.y[a], sj.z[j])),
+                               e2 = add(sk.x[k], add(sj.y[j], si.z[a])),
+                               e3 = add(si.x[a], add(sj.y[j], sk.z[k])),
+                               e4 = add(si.x[a], add(sk.y[k], sj.z[j])),
+                               e5 = add(sj.x[j], add(si.y[a], sk.z[k])),
+                               e6 = add(sj.x[j], add(sk.y[k], si.z[a]));
+            const host::Word v = b[P == 0   ? e1
+                                   : P == 1 ? e2
+                                   : P == 2 ? e3
+                                   : P == 3 ? e4
+                                   : P == 4 ? e5
+                                            : e6];
+            store_six(b, e1, e2, e3, e4, e5, e6, v);
+        }
+    }
+}
+
+// A tile triple: the first of each of i, j and k, and how many of the kCube values of each tile lie
+// below N.
+struct TileTriple {
+    std::int64_t i0, j0, k0;
+    int na, nb, nc;
+};
+
+// Sub-cube p of the rule's order: (K, I, J), (K, J, I), (I, J, K), (I, K, J), (J, I, K), (J, K, I).
+inline SubCube sub_cube(const TileTriple& t, int p, std::int64_t n, std::int64_t n2,
+                        std::int64_t base) noexcept {
+    using namespace wrap;
+    const auto at = [&](std::int64_t x, int nx, std::int64_t y, int ny, std::int64_t z, int nz) {
+        return SubCube{add(base, add(x, add(mul(n, y), mul(n2, z)))), nx, ny, nz};
+    };
+    switch (p) {
+    case 0:
+        return at(t.k0, t.nc, t.i0, t.na, t.j0, t.nb);
+    case 1:
+        return at(t.k0, t.nc, t.j0, t.nb, t.i0, t.na);
+    case 2:
+        return at(t.i0, t.na, t.j0, t.nb, t.k0, t.nc);
+    case 3:
+        return at(t.i0, t.na, t.k0, t.nc, t.j0, t.nb);
+    case 4:
+        return at(t.j0, t.nb, t.i0, t.na, t.k0, t.nc);
+    default:
+        return at(t.j0, t.nb, t.k0, t.nc, t.i0, t.na);
+    }
+}
+
+// The triples of tile triple t in one block, the rows of `next` (if any) asked for meanwhile.
+template <int W>
+void complete_cubes(host::Word* blk, std::int64_t n, std::int64_t n2, std::int64_t base,
+                    const TileTriple& t, const TileTriple* next) noexcept {
+    BitCube g[6];
+    for (int p = 0; p < 6; ++p) {
+        const SubCube c = sub_cube(t, p, n, n2, base);
+        SubCube after;
+        if (next) after = sub_cube(*next, p, n, n2, base);
+        given_bits<W>(g[p], blk, c, next ? &after : nullptr, n, n2);
+    }
+    // Into plane a, byte b, bit c (as the second already is).
+    swap_zy(g[0]);
+    swap_yx(g[2]);
+    swap_zy(g[2]);
+    swap_yx(g[2]);
+    swap_yx(g[3]);
+    swap_zy(g[3]);
+    swap_zy(g[4]);
+    swap_yx(g[4]);
+    swap_yx(g[5]);
+    // A triple needs filling unless all six are given or none is. On a tile on the diagonal only
+    // the triples i <= j <= k count; one with two or three equal indices has its distinct
+    // positions among the six, in the order of the rule, and all six equal when i = j = k.
+    BitCube sel[6];
+    std::uint64_t any = 0;
+    for (int a = 0; a < kCube; ++a) {
+        std::uint64_t some = 0, all = ~0ull;
+        for (const BitCube& c : g) some |= c.plane[a], all &= c.plane[a];
+        std::uint64_t need = some & ~all;
+        if (t.i0 == t.j0) need &= ~0ull << (8 * a);
+        if (t.j0 == t.k0) need &= kUpper;
+        any |= need;
+        // The first given one, position by position.
+        for (int p = 0; p < 6; ++p) {
+            sel[p].plane[a] = need & g[p].plane[a];
+            need &= ~g[p].plane[a];
+        }
+    }
+    if (any == 0) return;
+    TileSteps si, sj, sk;
+    tile_steps(si, t.i0, n, n2);
+    tile_steps(sj, t.j0, n, n2);
+    tile_steps(sk, t.k0, n, n2);
+    host::Word* const set = blk + base;
+    fill_from<0>(set, sel[0], si, sj, sk);
+    fill_from<1>(set, sel[1], si, sj, sk);
+    fill_from<2>(set, sel[2], si, sj, sk);
+    fill_from<3>(set, sel[3], si, sj, sk);
+    fill_from<4>(set, sel[4], si, sj, sk);
+    fill_from<5>(set, sel[5], si, sj, sk);
+}
+
+// Every triple of one block in data set s, tile triple by tile triple, the rows of the next one
+// asked for while the current one is read: in this order most of them lie on pages that no
+// hardware prefetcher would guess.
+template <int W>
+void complete_triples_by_cubes(host::Word* blk, std::int64_t n, std::int64_t s) noexcept {
+    using namespace wrap;
+    const std::int64_t n2 = mul(n, n), base = mul(mul(n2, n), s);
+    const auto extent = [n](std::int64_t t) { return static_cast<int>(tile_end(t, n, kCube) - t); };
+    const auto triple = [&](std::int64_t i0, std::int64_t j0, std::int64_t k0) {
+        return TileTriple{i0, j0, k0, extent(i0), extent(j0), extent(k0)};
+    };
+    // The start of the tile after the one at t, or n: no sum overflows, whatever n is.
+    const auto after = [n](std::int64_t t) { return tile_end(t, n, kCube); };
+    for (std::int64_t i0 = 0; i0 < n; i0 = after(i0))
+        for (std::int64_t j0 = i0; j0 < n; j0 = after(j0))
+            for (std::int64_t k0 = j0; k0 < n; k0 = after(k0)) {
+                // The next tile triple in this order.
+                std::int64_t ni = i0, nj = j0, nk = after(k0);
+                if (nk == n) nj = after(j0), nk = nj;
+                if (nj == n) ni = after(i0), nj = ni, nk = ni;
+                const TileTriple next = triple(ni, nj, nk);
+                complete_cubes<W>(blk, n, n2, base, triple(i0, j0, k0), ni < n ? &next : nullptr);
+            }
 }
 
 } // namespace
@@ -144,11 +401,10 @@ void gm18(const std::int64_t* s) noexcept {
         for (std::int64_t set = 0; set < sets; ++set) {
             complete_pairs<W>(pairs, kPairRule, n, set, marker, mode,
                               [](std::int64_t, std::int64_t, std::int64_t, std::int64_t) {});
-            if (n <= kTile) {
-                // One tile holds every block's triples: one walk of the positions serves all.
+            if (n <= kSmall) {
                 complete_triples(triples, n, set);
             } else {
-                for (host::Word* const& b : triples) complete_triples({&b, 1}, n, set);
+                for (host::Word* b : triples) complete_triples_by_cubes<W>(b, n, set);
             }
         }
     });

@@ -31,19 +31,40 @@ constexpr double kSource213Factor = 2.0;
 constexpr std::array<std::int64_t, 2> kPairSlots{host::slot::gmsa81_pair_p,
                                                  host::slot::gmsa81_pair_q};
 
-// Both words of the pair take a (b when a is missing), and 0.0 when both are missing.
+// yes where take holds, else no, without a branch: for one pair, or for W pairs lane by lane.
+inline void pick(host::Word& out, bool take, host::Word yes, host::Word no) noexcept {
+    out = host::choose(take, yes, no);
+}
+template <class V> inline void pick(V& out, const V& take, const V& yes, const V& no) noexcept {
+    lanes::select<sizeof(V) / sizeof(host::Word)>(out, take, yes, no);
+}
+
+// The value both words of a pair take: a, or b when a is missing, or 0.0 when both are missing.
+// V is host::Word for one pair, Words<W> for W pairs lane by lane.
+template <class V>
+[[gnu::always_inline]] inline void kept(V& out, const V& a, const V& b,
+                                        const typename lanes::Of<V>::Real& marker) noexcept {
+    typename lanes::Of<V>::Real r;
+    lanes::as_reals(r, a);
+    const lanes::Mask<V> a_missing = r == marker;
+    V v;
+    pick(v, a_missing, b, a);
+    lanes::as_reals(r, v);
+    const lanes::Mask<V> v_missing = r == marker;
+    pick(out, v_missing, V{}, v);
+}
+
 void symmetrise(host::Block block, std::int64_t a, std::int64_t b, double marker) noexcept {
-    const host::Word wa = block.word(a);
-    const host::Word v = host::choose(host::real_of(wa) == marker, block.word(b), wa);
-    const host::Word kept = host::choose(host::real_of(v) == marker, host::word_of(0.0), v);
-    block.set_word(a, kept);
-    block.set_word(b, kept);
+    host::Word v;
+    kept(v, block.word(a), block.word(b), marker);
+    block.set_word(a, v);
+    block.set_word(b, v);
 }
 
 // The pairs of a W x W block above the diagonal, rows i0.. and columns j0.. (j0 >= i0 + W): the
 // words of pair (i, j) at first + N*j + i lie in rows of the block's mirror image, so the block
 // and its mirror image are read as W runs of W words each, the mirror image transposed, both
-// words settled W pairs at a time, and written back the same way.
+// words settled W pairs at a time by kept(), and written back the same way.
 template <int W>
 [[gnu::always_inline]] inline void symmetrise_block(host::Word* m, std::int64_t n, std::int64_t i0,
                                                     std::int64_t j0,
@@ -58,14 +79,9 @@ template <int W>
         lanes::load(b[r], rows_b + mul(n, r));
     }
     lanes::transpose<W>(a); // now a[r] holds a of pairs (i0 + r, j0..)
-    const lanes::Words<W> zero{};
 #pragma GCC unroll 4
     for (int r = 0; r < W; ++r) {
-        const lanes::Words<W> a_missing = (lanes::Words<W>)((lanes::Reals<W>)a[r] == marked);
-        lanes::Words<W> v;
-        lanes::select<W>(v, a_missing, b[r], a[r]);
-        const lanes::Words<W> v_missing = (lanes::Words<W>)((lanes::Reals<W>)v == marked);
-        lanes::select<W>(b[r], v_missing, zero, v);
+        kept(b[r], a[r], b[r], marked);
         lanes::store(rows_b + mul(n, r), b[r]);
     }
     lanes::transpose<W>(b);
