@@ -196,6 +196,20 @@ def check_dom(name, dom, doc):
                             or [same(page_value(x[pair["field"] - 1][1]), value_of(v))
                                 for x, v in zip(fields, pair["final"])] != [True, True]):
                         fail(where, f"records in the detail: {lines!r}")
+                # The typed direction's mark, and the conflict's on both cells.
+                typed = pair.get("typed") or [None, None]
+                want_mark = ("conflict" if pair.get("typing") == "both_differ"
+                             else "typed" if typed[direction] else None)
+                if td.attrs.get("data-typed") != want_mark:
+                    fail(where, f"direction {direction} marked {td.attrs.get('data-typed')!r}, "
+                                f"typed {typed[direction]!r} ({pair.get('typing')})")
+                title = td.attrs.get("title", "").split("\n")[0]
+                for d in (0, 1):
+                    t = typed[d]
+                    if t is None and title.count("not given") < [typed[0], typed[1]].count(None):
+                        fail(where, f"an untyped direction not shown as such: {title!r}")
+                    if t is not None and t.get("line") and f"line {t['line']}:" not in title:
+                        fail(where, f"the typed value's line {t['line']} not in {title!r}")
                 row, col, matrix = cell_place(td)
                 if matrix and (row, col) != expected_place(pair["sides"], direction):
                     fail(where, f"direction {direction} at row {row!r} column {col!r}")

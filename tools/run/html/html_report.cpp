@@ -187,9 +187,19 @@ std::string render_grid(Grid& g, const Result& result, const SideOrder& order) {
 
 // "H2O / MEA, data set 1: given 0.2 and 0.25, kept 0.2 (taken from this direction)"; the
 // figure's caption names the block.
+// What the case typed for one direction: the value, its entry's source and where it stands in
+// the case file; "not given" when the case typed nothing for it.
+std::string typed_text(const Pair& p, std::size_t k) {
+    if (!p.typed[k]) return "not given";
+    std::string t = given_text(p, k);
+    const std::string at = location_text(p.typed[k]->where);
+    return at.empty() ? t : t + " (line " + at + ")";
+}
+
 std::string pair_detail(const Pair& p) {
-    std::string d = sides_label(p.first.sides) + data_set_text(p.first.data_set) + ": given " +
-                    given_text(p, 0) + " and " + given_text(p, 1);
+    std::string d = sides_label(p.first.sides) + data_set_text(p.first.data_set) + ": typed " +
+                    typed_text(p, 0) + " and " + typed_text(p, 1);
+    if (p.typing == Typing::BothDiffer) d += ", which differ";
     if (number_text(p.final[0]) != number_text(p.final[1]))
         d += ", left " + number_text(p.final[0]) + " and " + number_text(p.final[1]);
     return d + ", kept " + number_text(p.kept) + " (" +
@@ -355,6 +365,11 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
         const std::string id = rid + "-p" + std::to_string(k);
         const std::string detail = pair_detail(p) + record_detail(p, result);
         const std::string data = " data-pair=\"" + std::to_string(k) + "\"";
+        // The direction the case typed carries a mark; both, when the two typed values differ.
+        const auto marked = [&](std::size_t dir) {
+            if (p.typing == Typing::BothDiffer) return std::string(" data-typed=\"conflict\"");
+            return p.typed[dir] ? std::string(" data-typed=\"typed\"") : std::string();
+        };
         const auto place = grids.place(p.first);
         if (!place) {
             loose.push_back(list_row(block_label(p.first) + data_set_text(p.first.data_set),
@@ -366,12 +381,13 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
             continue;
         }
         add_cell(*place->grid, place->row, place->col,
-                 value_cell(id, p.final[0], p.provenance, detail, data + " data-dir=\"0\"",
-                            warnings_of(k)));
+                 value_cell(id, p.final[0], p.provenance, detail,
+                            data + " data-dir=\"0\"" + marked(0), warnings_of(k)));
         // Molecule-electrolyte pairs take one cell; the other matrices show both directions.
         if (p.first.sides[0].size() == p.first.sides[1].size())
             add_cell(*place->grid, place->col, place->row,
-                     value_cell("", p.final[1], p.provenance, detail, data + " data-dir=\"1\""));
+                     value_cell("", p.final[1], p.provenance, detail,
+                                data + " data-dir=\"1\"" + marked(1)));
     }
     // Words of the pair blocks that no pair covers (the diagonal), and triples.
     for (std::size_t k = 0; k < r.changes.size(); ++k) {
@@ -435,10 +451,13 @@ std::string legend() {
     for (const ProvenanceInfo& s : provenances())
         out += "<li><span class=\"swatch p-" + std::string(s.name) + "\"></span> " +
                escape(std::string(s.label)) + "</li>";
+    out += "<li><span class=\"swatch\" data-typed=\"typed\">&nbsp;</span> the direction the "
+           "case typed</li><li><span class=\"swatch\" data-typed=\"conflict\">&nbsp;</span> both "
+           "directions typed, with different values</li>";
     return out + "<li><span class=\"swatch warned\">!</span> the value drew a warning (the mark "
                  "links to it; (!) one the gate did not issue)</li></ul><p class=\"quiet\">Point "
                  "at a cell, or tap it, to see "
-                 "both given values.</p></section>";
+                 "what the case typed for both directions.</p></section>";
 }
 
 std::string style_sheet() {
