@@ -225,6 +225,24 @@ def check_dom(name, dom, doc):
     elif "Description" in terms:
         fail(name, "a description is shown for a case without one")
 
+    # Folded: exactly the matrices in which no word changed.
+    for ri, routine in enumerate(doc["routines"]):
+        words = {(c["element"]["slot"], c["element"]["element"]) for c in routine["changes"]
+                 if c.get("element")}
+        section = by_id.get(f"r{ri}")
+        for fig in (n for n in (section.walk() if section else []) if n.tag == "figure"
+                    and "grid" in n.classes() and n.parent.tag != "section"):
+            folded = fig.parent.tag == "details" and "folded" in fig.parent.classes()
+            pairs = {int(td.attrs["data-pair"]) for td in fig.walk() if "data-pair" in td.attrs}
+            touched = any((routine["pairs"][k]["slot"], e) in words for k in pairs
+                          for e in (routine["pairs"][k]["element"],
+                                    routine["pairs"][k]["other_element"]))
+            touched |= any(re.fullmatch(r"r\d+-c\d+", td.attrs.get("id", ""))
+                           for td in fig.walk() if td.tag == "td")
+            caption = next((c.all_text() for c in fig.walk() if c.tag == "figcaption"), "")
+            if folded == touched and pairs:
+                fail(name, f"{caption}: folded {folded}, a word changed {touched}")
+
     # Pair blocks: one row of matrices a data set.
     for n in nodes:
         if n.tag == "div" and "grids" in n.classes():

@@ -87,7 +87,8 @@ std::string warning_mark(const std::string& id, bool issued) {
 struct Grid {
     std::string title;
     std::optional<std::int64_t> data_set;
-    bool square = false; // every component against every component
+    bool square = false;  // every component against every component
+    bool changed = false; // a word of it changed
     std::vector<Side> rows, cols;
     std::map<std::pair<Side, Side>, std::string> cells;
 };
@@ -136,7 +137,7 @@ class Grids {
         const auto it = index_.find(key);
         if (it != index_.end()) return grids_[it->second];
         index_[key] = grids_.size();
-        grids_.push_back(Grid{title, data_set, square, {}, {}, {}});
+        grids_.push_back(Grid{title, data_set, square, false, {}, {}, {}});
         return grids_.back();
     }
 
@@ -182,7 +183,12 @@ std::string render_grid(Grid& g, const Result& result, const SideOrder& order) {
         }
         out += "</tr>";
     }
-    return out + "</tbody></table></div></figure>";
+    out += "</tbody></table></div></figure>";
+    // A block nobody's values changed in folds into one line.
+    if (!g.changed)
+        out = "<details class=\"folded\"><summary>" + escape(g.title) +
+              ": nothing changed</summary>" + out + "</details>";
+    return out;
 }
 
 // "H2O / MEA, data set 1: given 0.2 and 0.25, kept 0.2 (taken from this direction)"; the
@@ -356,6 +362,9 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
     };
 
     Grids grids(order);
+    std::set<std::pair<std::int64_t, std::int64_t>> changed; // (slot, element) of changed words
+    for (const Change& ch : r.changes)
+        if (ch.element) changed.insert({ch.element->slot, ch.element->index});
     std::vector<std::string> loose; // pairs and triples that fit no matrix
     std::set<std::pair<std::int64_t, std::int64_t>> in_pairs; // (slot, element) shown by a pair
     for (std::size_t k = 0; k < r.pairs.size(); ++k) {
@@ -380,6 +389,9 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
                                      std::string(provenance_label(p.provenance))));
             continue;
         }
+        if (changed.count({p.first.slot, p.first.index}) ||
+            changed.count({p.first.slot, p.second_index}))
+            place->grid->changed = true;
         add_cell(*place->grid, place->row, place->col,
                  value_cell(id, p.final[0], p.provenance, detail,
                             data + " data-dir=\"0\"" + marked(0), warnings_of(k)));
@@ -398,9 +410,10 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
         const auto place = grids.place(*ch.element);
         const std::string cell =
             value_cell(id, ch.after_value, *ch.provenance, change_detail(ch), "");
-        if (place)
+        if (place) {
+            place->grid->changed = true;
             add_cell(*place->grid, place->row, place->col, cell);
-        else
+        } else
             loose.push_back(list_row(block_label(*ch.element) + data_set_text(ch.element->data_set),
                                      sides_label(ch.element->sides), number_text(ch.before_value),
                                      cell, std::string(provenance_label(*ch.provenance))));
