@@ -188,6 +188,28 @@ def check_dom(name, dom, doc):
                     fail(where, f"direction {direction} shows {shown!r}, the JSON {want!r}")
                 if "p-" + pair["provenance"] not in td.classes():
                     fail(where, f"classes {td.classes()}, provenance {pair['provenance']}")
+                if "field" in pair:
+                    # The whole record of each direction, the pair's field among them.
+                    lines = td.attrs.get("title", "").split("\n")[1:]
+                    fields = [re.findall(r"NRTL\((\d)\) (\S+)", line) for line in lines]
+                    if ([[int(f) for f, _ in x] for x in fields] != [list(range(1, 9))] * 2
+                            or [same(page_value(x[pair["field"] - 1][1]), value_of(v))
+                                for x, v in zip(fields, pair["final"])] != [True, True]):
+                        fail(where, f"records in the detail: {lines!r}")
+                # The typed direction's mark, and the conflict's on both cells.
+                typed = pair.get("typed") or [None, None]
+                want_mark = ("conflict" if pair.get("typing") == "both_differ"
+                             else "typed" if typed[direction] else None)
+                if td.attrs.get("data-typed") != want_mark:
+                    fail(where, f"direction {direction} marked {td.attrs.get('data-typed')!r}, "
+                                f"typed {typed[direction]!r} ({pair.get('typing')})")
+                title = td.attrs.get("title", "").split("\n")[0]
+                for d in (0, 1):
+                    t = typed[d]
+                    if t is None and title.count("not given") < [typed[0], typed[1]].count(None):
+                        fail(where, f"an untyped direction not shown as such: {title!r}")
+                    if t is not None and t.get("line") and f"line {t['line']}:" not in title:
+                        fail(where, f"the typed value's line {t['line']} not in {title!r}")
                 row, col, matrix = cell_place(td)
                 if matrix and (row, col) != expected_place(pair["sides"], direction):
                     fail(where, f"direction {direction} at row {row!r} column {col!r}")
@@ -202,6 +224,24 @@ def check_dom(name, dom, doc):
             fail(name, f"the description {doc['description']!r} is not shown")
     elif "Description" in terms:
         fail(name, "a description is shown for a case without one")
+
+    # Folded: exactly the matrices in which no word changed.
+    for ri, routine in enumerate(doc["routines"]):
+        words = {(c["element"]["slot"], c["element"]["element"]) for c in routine["changes"]
+                 if c.get("element")}
+        section = by_id.get(f"r{ri}")
+        for fig in (n for n in (section.walk() if section else []) if n.tag == "figure"
+                    and "grid" in n.classes() and n.parent.tag != "section"):
+            folded = fig.parent.tag == "details" and "folded" in fig.parent.classes()
+            pairs = {int(td.attrs["data-pair"]) for td in fig.walk() if "data-pair" in td.attrs}
+            touched = any((routine["pairs"][k]["slot"], e) in words for k in pairs
+                          for e in (routine["pairs"][k]["element"],
+                                    routine["pairs"][k]["other_element"]))
+            touched |= any(re.fullmatch(r"r\d+-c\d+", td.attrs.get("id", ""))
+                           for td in fig.walk() if td.tag == "td")
+            caption = next((c.all_text() for c in fig.walk() if c.tag == "figcaption"), "")
+            if folded == touched and pairs:
+                fail(name, f"{caption}: folded {folded}, a word changed {touched}")
 
     # Pair blocks: one row of matrices a data set.
     for n in nodes:

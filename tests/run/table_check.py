@@ -5,6 +5,7 @@ blocks read back through the JSON document, the schema accepts it, and exporting
 the same tables. Then refused tables, each with its FILE:LINE:COL line.
     table_check.py TOBRIX_RUN REPOSITORY"""
 import json
+import re
 import pathlib
 import subprocess
 import sys
@@ -51,7 +52,7 @@ report = run(sourced).stdout
 if "0.3 [=HYPERLINK" not in report or "0.45 [Smith 1998, table 3]" not in report:
     failures.append(f"the text report does not show the given values' sources:\n{report}")
 page = run("--html", "-", sourced).stdout
-if "and 0.45 [Smith 1998, table 3], kept 0.45" not in page:
+if not re.search(r"and 0\.45 \[Smith 1998, table 3\] \(line \d+:\d+\), kept 0\.45", page):
     failures.append("the HTML page does not show a given value's source")
 document = json.loads(run("--json", sourced).stdout)
 kept = [p.get("kept_source") for r in document["routines"] for p in r["pairs"] if "kept_source" in p]

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/block_forms.h"
 #include "engine/engine.h"
 #include "run/html/page_script.h"
 #include "run/html/page_style.h"
@@ -86,7 +87,8 @@ std::string warning_mark(const std::string& id, bool issued) {
 struct Grid {
     std::string title;
     std::optional<std::int64_t> data_set;
-    bool square = false; // every component against every component
+    bool square = false;  // every component against every component
+    bool changed = false; // a word of it changed
     std::vector<Side> rows, cols;
     std::map<std::pair<Side, Side>, std::string> cells;
 };
@@ -135,7 +137,7 @@ class Grids {
         const auto it = index_.find(key);
         if (it != index_.end()) return grids_[it->second];
         index_[key] = grids_.size();
-        grids_.push_back(Grid{title, data_set, square, {}, {}, {}});
+        grids_.push_back(Grid{title, data_set, square, false, {}, {}, {}});
         return grids_.back();
     }
 
@@ -181,18 +183,55 @@ std::string render_grid(Grid& g, const Result& result, const SideOrder& order) {
         }
         out += "</tr>";
     }
-    return out + "</tbody></table></div></figure>";
+    out += "</tbody></table></div></figure>";
+    // A block nobody's values changed in folds into one line.
+    if (!g.changed)
+        out = "<details class=\"folded\"><summary>" + escape(g.title) +
+              ": nothing changed</summary>" + out + "</details>";
+    return out;
 }
 
 // "H2O / MEA, data set 1: given 0.2 and 0.25, kept 0.2 (taken from this direction)"; the
 // figure's caption names the block.
+// What the case typed for one direction: the value, its entry's source and where it stands in
+// the case file; "not given" when the case typed nothing for it.
+std::string typed_text(const Pair& p, std::size_t k) {
+    if (!p.typed[k]) return "not given";
+    std::string t = given_text(p, k);
+    const std::string at = location_text(p.typed[k]->where);
+    return at.empty() ? t : t + " (line " + at + ")";
+}
+
 std::string pair_detail(const Pair& p) {
-    std::string d = sides_label(p.first.sides) + data_set_text(p.first.data_set) + ": given " +
-                    given_text(p, 0) + " and " + given_text(p, 1);
+    std::string d = sides_label(p.first.sides) + data_set_text(p.first.data_set) + ": typed " +
+                    typed_text(p, 0) + " and " + typed_text(p, 1);
+    if (p.typing == Typing::BothDiffer) d += ", which differ";
     if (number_text(p.final[0]) != number_text(p.final[1]))
         d += ", left " + number_text(p.final[0]) + " and " + number_text(p.final[1]);
     return d + ", kept " + number_text(p.kept) + " (" +
            std::string(provenance_label(p.provenance)) + ")";
+}
+
+// Every field of the records a pair's value sits in (NRTL(1) to NRTL(8)), each direction on a
+// line, as the routines left them; empty where the value is the only word of its element.
+std::string record_detail(const Pair& p, const Result& result) {
+    const BlockInfo* b = find_block(p.first.slot);
+    const auto fb = std::find_if(result.blocks.begin(), result.blocks.end(),
+                                 [&](const FinalBlock& x) { return x.slot == p.first.slot; });
+    if (!p.first.field || !b || fb == result.blocks.end()) return "";
+    const std::int64_t words = traits(b->shape).words, offset = *p.first.field - 1;
+    const std::vector<Side> back(p.first.sides.rbegin(), p.first.sides.rend());
+    std::string d;
+    for (const auto& [sides, index] :
+         {std::pair(p.first.sides, p.first.index), std::pair(back, p.second_index)}) {
+        const std::int64_t start = index - offset;
+        if (start < 0 || start + words > static_cast<std::int64_t>(fb->words.size())) return "";
+        d += "\n" + sides_label(sides) + ":";
+        for (std::int64_t w = 0; w < words; ++w)
+            d += " " + record_key(*b, w) + " " +
+                 number_text(fb->words[static_cast<std::size_t>(start + w)]);
+    }
+    return d;
 }
 
 std::string change_detail(const Change& ch) {
@@ -323,6 +362,9 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
     };
 
     Grids grids(order);
+    std::set<std::pair<std::int64_t, std::int64_t>> changed; // (slot, element) of changed words
+    for (const Change& ch : r.changes)
+        if (ch.element) changed.insert({ch.element->slot, ch.element->index});
     std::vector<std::string> loose; // pairs and triples that fit no matrix
     std::set<std::pair<std::int64_t, std::int64_t>> in_pairs; // (slot, element) shown by a pair
     for (std::size_t k = 0; k < r.pairs.size(); ++k) {
@@ -330,8 +372,13 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
         in_pairs.insert({p.first.slot, p.first.index});
         in_pairs.insert({p.first.slot, p.second_index});
         const std::string id = rid + "-p" + std::to_string(k);
-        const std::string detail = pair_detail(p);
+        const std::string detail = pair_detail(p) + record_detail(p, result);
         const std::string data = " data-pair=\"" + std::to_string(k) + "\"";
+        // The direction the case typed carries a mark; both, when the two typed values differ.
+        const auto marked = [&](std::size_t dir) {
+            if (p.typing == Typing::BothDiffer) return std::string(" data-typed=\"conflict\"");
+            return p.typed[dir] ? std::string(" data-typed=\"typed\"") : std::string();
+        };
         const auto place = grids.place(p.first);
         if (!place) {
             loose.push_back(list_row(block_label(p.first) + data_set_text(p.first.data_set),
@@ -342,13 +389,17 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
                                      std::string(provenance_label(p.provenance))));
             continue;
         }
+        if (changed.count({p.first.slot, p.first.index}) ||
+            changed.count({p.first.slot, p.second_index}))
+            place->grid->changed = true;
         add_cell(*place->grid, place->row, place->col,
-                 value_cell(id, p.final[0], p.provenance, detail, data + " data-dir=\"0\"",
-                            warnings_of(k)));
+                 value_cell(id, p.final[0], p.provenance, detail,
+                            data + " data-dir=\"0\"" + marked(0), warnings_of(k)));
         // Molecule-electrolyte pairs take one cell; the other matrices show both directions.
         if (p.first.sides[0].size() == p.first.sides[1].size())
             add_cell(*place->grid, place->col, place->row,
-                     value_cell("", p.final[1], p.provenance, detail, data + " data-dir=\"1\""));
+                     value_cell("", p.final[1], p.provenance, detail,
+                                data + " data-dir=\"1\"" + marked(1)));
     }
     // Words of the pair blocks that no pair covers (the diagonal), and triples.
     for (std::size_t k = 0; k < r.changes.size(); ++k) {
@@ -359,9 +410,10 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
         const auto place = grids.place(*ch.element);
         const std::string cell =
             value_cell(id, ch.after_value, *ch.provenance, change_detail(ch), "");
-        if (place)
+        if (place) {
+            place->grid->changed = true;
             add_cell(*place->grid, place->row, place->col, cell);
-        else
+        } else
             loose.push_back(list_row(block_label(*ch.element) + data_set_text(ch.element->data_set),
                                      sides_label(ch.element->sides), number_text(ch.before_value),
                                      cell, std::string(provenance_label(*ch.provenance))));
@@ -412,10 +464,13 @@ std::string legend() {
     for (const ProvenanceInfo& s : provenances())
         out += "<li><span class=\"swatch p-" + std::string(s.name) + "\"></span> " +
                escape(std::string(s.label)) + "</li>";
+    out += "<li><span class=\"swatch\" data-typed=\"typed\">&nbsp;</span> the direction the "
+           "case typed</li><li><span class=\"swatch\" data-typed=\"conflict\">&nbsp;</span> both "
+           "directions typed, with different values</li>";
     return out + "<li><span class=\"swatch warned\">!</span> the value drew a warning (the mark "
                  "links to it; (!) one the gate did not issue)</li></ul><p class=\"quiet\">Point "
                  "at a cell, or tap it, to see "
-                 "both given values.</p></section>";
+                 "what the case typed for both directions.</p></section>";
 }
 
 std::string style_sheet() {

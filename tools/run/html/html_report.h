@@ -8,7 +8,9 @@
 // warning is about it; its text is the value as the text report writes it, its title the pair's
 // or the change's details. A pair's cells have `data-pair` (index into the routine's pairs) and
 // `data-dir` (0 the direction examined first, 1 the other); the first direction's cell has the id
-// "rR-pK" (routine R, pair K), a changed word's "rR-cK" (change K). A warning is an `li` with the
+// "rR-pK" (routine R, pair K), a changed word's "rR-cK" (change K). A pair's cell has
+// `data-typed` "typed" when the case typed that direction, "conflict" (both cells) when it typed
+// both with different values. A warning is an `li` with the
 // class "warning" and the id "rR-wK", linked to its cell by an `a` of class "to-cell".
 #pragma once
 
