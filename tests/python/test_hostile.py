@@ -13,6 +13,11 @@ import tobrix
 from conftest import SOURCE_DIR
 
 MEMORY_CAP = 4 << 30
+# AddressSanitizer reserves its shadow memory at start, far past any address-space cap: under it
+# the attacks run without the cap, and those that need an uninstrumented interpreter are skipped
+# (one runs out of memory only under the cap; one converts 33 million values before it stops).
+SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "")
+UNSANITIZED_ONLY = {"memory error from the blocks, then del", "one list in a billion places"}
 TIME_LIMIT = 120
 ALIVE = "interpreter alive"
 
@@ -133,11 +138,14 @@ def run_attack(code, tmp_path):
     env = dict(os.environ, PYTHONPATH=str(Path(tobrix.__file__).resolve().parents[1]),
                ATTACK_DIR=str(tmp_path))
     return subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
-                          timeout=TIME_LIMIT, preexec_fn=capped, env=env, check=False)
+                          timeout=TIME_LIMIT, preexec_fn=None if SANITIZED else capped, env=env,
+                          check=False)
 
 
 @pytest.mark.parametrize("name", ATTACKS)
 def test_an_attack_ends_in_its_plain_error_with_the_interpreter_alive(name, tmp_path):
+    if SANITIZED and name in UNSANITIZED_ONLY:
+        pytest.skip("needs an interpreter without the sanitizer")
     code, lines = ATTACKS[name]
     p = run_attack(code, tmp_path)
     assert p.returncode == 0, p.stderr[-2000:]
