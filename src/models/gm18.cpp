@@ -177,16 +177,18 @@ struct SubCube {
     int nx, ny, nz;
 };
 
-// Asks for the rows of a sub-cube as given_bits() reads them, the first and the last word of each
-// (a row that does not start a cache line spans two).
+// Asks for the rows of a sub-cube as given_bits() reads them: the line of the first word of each,
+// and that of the last if it is another (a row that does not start a cache line spans two).
 inline void prefetch_plane(const host::Word* b, const SubCube& c, int z, std::int64_t n,
                            std::int64_t n2) noexcept {
     using namespace wrap;
     if (z >= c.nz) return;
     for (int y = 0; y < c.ny; ++y) {
         const host::Word* row = b + add(c.first, add(mul(y, n), mul(z, n2)));
+        const host::Word* last = row + (c.nx - 1);
         common::prefetch(row);
-        common::prefetch(row + (c.nx - 1));
+        if ((reinterpret_cast<std::uintptr_t>(row) ^ reinterpret_cast<std::uintptr_t>(last)) >= 64)
+            common::prefetch(last);
     }
 }
 
@@ -277,17 +279,19 @@ template <int P>
         std::uint64_t bits = sel.plane[a];
         if (bits == 0) continue;
         host::Word* w[6];
+#pragma GCC unroll 6
         for (int p = 0; p < 6; ++p) w[p] = cube[p] + tp.by_a[p][a];
         do {
             const int at = __builtin_ctzll(bits);
             bits &= bits - 1;
             const host::Word v = w[P][tp.by_bc[P][at]];
-            w[0][tp.by_bc[0][at]] = v;
-            w[1][tp.by_bc[1][at]] = v;
-            w[2][tp.by_bc[2][at]] = v;
-            w[3][tp.by_bc[3][at]] = v;
-            w[4][tp.by_bc[4][at]] = v;
-            w[5][tp.by_bc[5][at]] = v;
+            // Position P holds v already.
+            if (P != 0) w[0][tp.by_bc[0][at]] = v;
+            if (P != 1) w[1][tp.by_bc[1][at]] = v;
+            if (P != 2) w[2][tp.by_bc[2][at]] = v;
+            if (P != 3) w[3][tp.by_bc[3][at]] = v;
+            if (P != 4) w[4][tp.by_bc[4][at]] = v;
+            if (P != 5) w[5][tp.by_bc[5][at]] = v;
         } while (bits != 0);
     }
 }
