@@ -183,8 +183,8 @@ inline void prefetch_plane(const host::Word* b, const SubCube& c, int z, std::in
                            std::int64_t n2) noexcept {
     using namespace wrap;
     if (z >= c.nz) return;
-    for (int y = 0; y < c.ny; ++y) {
-        const host::Word* row = b + add(c.first, add(mul(y, n), mul(z, n2)));
+    const host::Word* row = b + add(c.first, mul(z, n2));
+    for (int y = 0; y < c.ny; ++y, row += n) {
         const host::Word* last = row + (c.nx - 1);
         common::prefetch(row);
         if ((reinterpret_cast<std::uintptr_t>(row) ^ reinterpret_cast<std::uintptr_t>(last)) >= 64)
@@ -377,10 +377,11 @@ void complete_cubes(host::Word* blk, std::int64_t n, std::int64_t n2, std::int64
 }
 
 // Every triple of one block in data set s, tile triple by tile triple, the rows of the next one
-// asked for while the current one is read: in this order most of them lie on pages that no
-// hardware prefetcher would guess.
+// asked for (if ask_ahead) while the current one is read: in this order most of them lie on pages
+// that no hardware prefetcher would guess.
 template <int W>
-void complete_triples_by_cubes(host::Word* blk, std::int64_t n, std::int64_t s) noexcept {
+void complete_triples_by_cubes(host::Word* blk, std::int64_t n, std::int64_t s,
+                               bool ask_ahead) noexcept {
     using namespace wrap;
     const std::int64_t n2 = mul(n, n), base = mul(mul(n2, n), s);
     const auto extent = [n](std::int64_t t) { return static_cast<int>(tile_end(t, n, kCube) - t); };
@@ -400,7 +401,7 @@ void complete_triples_by_cubes(host::Word* blk, std::int64_t n, std::int64_t s) 
                 if (nj == n) ni = after(i0), nj = ni, nk = ni;
                 const TileTriple next = triple(ni, nj, nk);
                 complete_cubes<W>(blk, n, n2, base, tp, triple(i0, j0, k0),
-                                  ni < n ? &next : nullptr);
+                                  ask_ahead && ni < n ? &next : nullptr);
             }
 }
 
@@ -418,6 +419,12 @@ void gm18(const std::int64_t* s) noexcept {
         host::block(kTripleSlots[0]).data(), host::block(kTripleSlots[1]).data(),
         host::block(kTripleSlots[2]).data(), host::block(kTripleSlots[3]).data(),
         host::block(kTripleSlots[4]).data()};
+    // Triple blocks that fit in the last-level cache are mostly there, just written by the host:
+    // asking for the next rows then costs more than it saves (measured with 32 MiB of it). A
+    // product that wraps, for sizes no store could hold, only decides the asking.
+    constexpr std::int64_t kCachedWords = (std::int64_t{16} << 20) / 8;
+    const bool ask_ahead =
+        wrap::mul(wrap::mul(wrap::mul(wrap::mul(n, n), n), sets), 5) > kCachedWords;
     lanes::with_lanes([&]<int W>() noexcept {
         for (std::int64_t set = 0; set < sets; ++set) {
             complete_pairs<W>(pairs, kPairRule, n, set, marker, mode,
@@ -425,7 +432,7 @@ void gm18(const std::int64_t* s) noexcept {
             if (n <= kSmall) {
                 complete_triples(triples, n, set);
             } else {
-                for (host::Word* b : triples) complete_triples_by_cubes<W>(b, n, set);
+                for (host::Word* b : triples) complete_triples_by_cubes<W>(b, n, set, ask_ahead);
             }
         }
     });
