@@ -143,11 +143,6 @@ Change describe_change(const emu::Change& ch, const Context& ctx, const StoreMap
     return w;
 }
 
-bool pair_shaped(Shape s) {
-    const Keyed k = traits(s).keyed;
-    return k == Keyed::Pair || k == Keyed::PackedPair;
-}
-
 void collect_pairs(const BlockInfo& b, const Context& ctx, std::int64_t offset,
                    const emu::Snapshot& before, const emu::Snapshot& after, std::vector<Pair>& out,
                    std::vector<double>& first_given) {
@@ -303,7 +298,7 @@ RoutineResult run_one(const RoutineInfo& r, ModelRoutine fn, const Case& c, cons
     }
     for (std::int64_t slot : r.writes) {
         const BlockInfo& b = *find_block(slot);
-        if (pair_shaped(b.shape))
+        if (keyed_by_pairs(b.shape))
             collect_pairs(b, ctx, emu::offset(slot), before, after, rr.pairs, first_given);
     }
     const auto& calls = emu::gm05_calls();

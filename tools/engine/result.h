@@ -92,6 +92,9 @@ struct Change {
     Value before_value, after_value;      // set when `real`
     std::optional<Provenance> provenance; // set for parameter words
     std::optional<Typed> typed;           // what the case typed for this word, if it did
+    // Where the case wrote this word, typed or not (a placeholder of a matrix or of "values"
+    // that counts as not given); unknown for a word it left out.
+    SourceLocation written;
 };
 
 // One pair of a pair block, both directions, as the routine left it.

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include "engine/block_forms.h"
 #include "engine/engine.h"
+#include "engine/pair_grid.h"
 #include "run/html/changes_section.h"
 #include "run/html/page_script.h"
 #include "run/html/page_style.h"
@@ -85,109 +87,74 @@ std::string warning_mark(const std::string& id, bool issued) {
            (issued ? "!" : "(!)") + "</a>";
 }
 
-// A pair block (or one region of one) for one data set, as rows and columns of sides.
-struct Grid {
-    std::string title;
-    std::optional<std::int64_t> data_set;
-    bool square = false;  // every component against every component
-    bool changed = false; // a word of it changed
-    std::vector<Side> rows, cols;
-    std::map<std::pair<Side, Side>, std::string> cells;
-};
-
+// The matrices of the pair blocks as one routine's section draws them: those that show a pair or
+// a changed word of it, in the order the routine's pairs first reach them.
 class Grids {
   public:
-    explicit Grids(const SideOrder& order) : order_(order) {}
+    explicit Grids(const Result& result) { result_layout(result, counts_, names_); }
 
-    // Where an element of two sides goes: its grid, and its row and column there.
+    // A matrix and the cells the section fills in, already written out.
+    struct Grid {
+        const PairGrid* grid;
+        bool changed = false; // a word of it changed
+        std::map<std::pair<std::size_t, std::size_t>, std::string> cells;
+    };
+
+    // Where a word of a block goes: its matrix, and its row and column there.
     struct Place {
         Grid* grid;
-        Side row, col;
+        std::size_t row, col;
     };
-    std::optional<Place> place(const Element& e) {
-        if (e.sides.size() != 2) return std::nullopt;
-        const Side& a = e.sides[0];
-        const Side& b = e.sides[1];
-        const std::string base = block_label(e) + data_set_text(e.data_set);
-        const auto& s = e.data_set;
-        if (a.size() == 1 && b.size() == 1) return Place{&grid(base, base, s, true), a, b};
-        if (a.size() == 1 && b.size() == 2)
-            return Place{&grid(base + "|me", base + ": molecules and electrolytes", s, false), a,
-                         b};
-        if (a.size() == 2 && b.size() == 1)
-            return Place{&grid(base + "|me", base + ": molecules and electrolytes", s, false), b,
-                         a};
-        if (a.size() == 2 && b.size() == 2 && a[1] == b[1])
-            return Place{&grid(base + "|a" + a[1],
-                               base + ": cations paired over the common anion " + a[1], s, false),
-                         {a[0]},
-                         {b[0]}};
-        if (a.size() == 2 && b.size() == 2 && a[0] == b[0])
-            return Place{&grid(base + "|c" + a[0],
-                               base + ": anions paired over the common cation " + a[0], s, false),
-                         {a[1]},
-                         {b[1]}};
-        return std::nullopt;
+    std::optional<Place> place(std::int64_t slot, std::int64_t word) {
+        const BlockInfo* b = find_block(slot);
+        if (!b || !keyed_by_pairs(b->shape)) return std::nullopt;
+        auto it = blocks_.find(slot);
+        if (it == blocks_.end())
+            it = blocks_.emplace(slot, PairBlockGrids(*b, counts_, names_)).first;
+        const auto at = it->second.place(word);
+        if (!at) return std::nullopt;
+        const auto [shown, added] = index_.emplace(std::pair(slot, at->grid), grids_.size());
+        if (added) grids_.push_back({&it->second.grids()[at->grid], false, {}});
+        return Place{&grids_[shown->second], at->row, at->col};
     }
 
-    std::vector<Grid>& all() { return grids_; }
-    const SideOrder& order() const { return order_; }
+    const std::deque<Grid>& all() const { return grids_; }
 
   private:
-    Grid& grid(const std::string& key, const std::string& title,
-               const std::optional<std::int64_t>& data_set, bool square) {
-        const auto it = index_.find(key);
-        if (it != index_.end()) return grids_[it->second];
-        index_[key] = grids_.size();
-        grids_.push_back(Grid{title, data_set, square, false, {}, {}, {}});
-        return grids_.back();
-    }
-
-    const SideOrder& order_;
-    std::map<std::string, std::size_t> index_;
-    std::vector<Grid> grids_;
+    Counts counts_;
+    Names names_;
+    std::map<std::int64_t, PairBlockGrids> blocks_;
+    std::map<std::pair<std::int64_t, std::size_t>, std::size_t> index_; // (slot, grid) -> shown
+    std::deque<Grid> grids_; // a Place stays valid while more are added
 };
-
-void add_cell(Grid& g, const Side& row, const Side& col, std::string td) {
-    g.cells[{row, col}] = std::move(td);
-    if (std::find(g.rows.begin(), g.rows.end(), row) == g.rows.end()) g.rows.push_back(row);
-    if (std::find(g.cols.begin(), g.cols.end(), col) == g.cols.end()) g.cols.push_back(col);
-}
 
 std::string side_header(const Side& s, const SideOrder& order, const char* scope) {
     return "<th scope=\"" + std::string(scope) + "\">" + escape(sides_label({s})) +
            "<span class=\"k\">" + order.kind(s) + "</span></th>";
 }
 
-std::string render_grid(Grid& g, const Result& result, const SideOrder& order) {
-    if (g.square) {
-        // Every component against every other, so that rows and columns read the same way.
-        g.rows.clear();
-        for (const CaseComponent& c : result.components) g.rows.push_back({c.id});
-        g.cols = g.rows;
-    } else {
-        std::sort(g.rows.begin(), g.rows.end(), order);
-        std::sort(g.cols.begin(), g.cols.end(), order);
-    }
+std::string render_grid(const Grids::Grid& shown, const SideOrder& order) {
+    const PairGrid& g = *shown.grid;
     std::string out = "<figure class=\"grid\"><figcaption>" + escape(g.title) +
                       "</figcaption><div class=\"scroll\" tabindex=\"0\"><table class=\"matrix\">"
                       "<thead><tr><th class=\"corner\" scope=\"col\">row / column</th>";
     for (const Side& c : g.cols) out += side_header(c, order, "col");
     out += "</tr></thead><tbody>";
-    for (const Side& r : g.rows) {
-        out += "<tr>" + side_header(r, order, "row");
-        for (const Side& c : g.cols) {
-            const auto it = g.cells.find({r, c});
-            if (it != g.cells.end())
+    for (std::size_t r = 0; r < g.rows.size(); ++r) {
+        out += "<tr>" + side_header(g.rows[r], order, "row");
+        for (std::size_t c = 0; c < g.cols.size(); ++c) {
+            const auto it = shown.cells.find({r, c});
+            if (it != shown.cells.end())
                 out += it->second;
             else
-                out += r == c ? "<td class=\"none\">&#8212;</td>" : "<td class=\"none\"></td>";
+                out += g.at(r, c).diagonal() ? "<td class=\"none\">&#8212;</td>"
+                                             : "<td class=\"none\"></td>";
         }
         out += "</tr>";
     }
     out += "</tbody></table></div></figure>";
     // A block nobody's values changed in folds into one line.
-    if (!g.changed)
+    if (!shown.changed)
         out = "<details class=\"folded\"><summary>" + escape(g.title) +
               ": nothing changed</summary>" + out + "</details>";
     return out;
@@ -371,7 +338,7 @@ std::string render_routine(const RoutineResult& r, DrawnCells& drawn, const Resu
         return it == warned.end() ? std::string() : it->second;
     };
 
-    Grids grids(order);
+    Grids grids(result);
     std::set<std::pair<std::int64_t, std::int64_t>> changed; // (slot, element) of changed words
     for (const Change& ch : r.changes)
         if (ch.element) changed.insert({ch.element->slot, ch.element->index});
@@ -390,14 +357,14 @@ std::string render_routine(const RoutineResult& r, DrawnCells& drawn, const Resu
             if (p.typing == Typing::BothDiffer) return std::string(" data-typed=\"conflict\"");
             return p.typed[dir] ? std::string(" data-typed=\"typed\"") : std::string();
         };
-        const auto place = grids.place(p.first);
-        // Molecule-electrolyte pairs, and pairs no matrix holds, take one cell; the other
+        const auto place = grids.place(p.first.slot, p.first.index);
+        // A molecule-electrolyte pair, and a pair no matrix holds, takes one cell; the other
         // matrices show both directions.
-        const bool two_cells = place && p.first.sides[0].size() == p.first.sides[1].size();
-        drawn.words[{p.first.slot, p.first.index}] = {id, k, 0, !two_cells, std::nullopt};
+        const auto other = place ? grids.place(p.first.slot, p.second_index) : std::nullopt;
+        drawn.words[{p.first.slot, p.first.index}] = {id, k, 0, !other, std::nullopt};
         drawn.words[{p.first.slot, p.second_index}] =
-            two_cells ? DrawnCell{pair_cell_id(rid, k, 1), k, 1, false, std::nullopt}
-                      : DrawnCell{id, k, 0, true, std::nullopt};
+            other ? DrawnCell{pair_cell_id(rid, k, 1), k, 1, false, std::nullopt}
+                  : DrawnCell{id, k, 0, true, std::nullopt};
         if (!place) {
             loose.push_back(list_row(block_label(p.first) + data_set_text(p.first.data_set),
                                      sides_label(p.first.sides),
@@ -410,13 +377,13 @@ std::string render_routine(const RoutineResult& r, DrawnCells& drawn, const Resu
         if (changed.count({p.first.slot, p.first.index}) ||
             changed.count({p.first.slot, p.second_index}))
             place->grid->changed = true;
-        add_cell(*place->grid, place->row, place->col,
-                 value_cell(id, p.final[0], p.provenance, detail,
-                            data + " data-dir=\"0\"" + marked(0), warnings_of(k)));
-        if (two_cells)
-            add_cell(*place->grid, place->col, place->row,
-                     value_cell(pair_cell_id(rid, k, 1), p.final[1], p.provenance, detail,
-                                data + " data-dir=\"1\"" + marked(1)));
+        place->grid->cells[{place->row, place->col}] =
+            value_cell(id, p.final[0], p.provenance, detail, data + " data-dir=\"0\"" + marked(0),
+                       warnings_of(k));
+        if (other)
+            other->grid->cells[{other->row, other->col}] =
+                value_cell(pair_cell_id(rid, k, 1), p.final[1], p.provenance, detail,
+                           data + " data-dir=\"1\"" + marked(1));
     }
     // Words of the pair blocks that no pair covers (the diagonal), and triples.
     for (std::size_t k = 0; k < r.changes.size(); ++k) {
@@ -425,12 +392,12 @@ std::string render_routine(const RoutineResult& r, DrawnCells& drawn, const Resu
         if (in_pairs.count({ch.element->slot, ch.element->index})) continue;
         const std::string id = change_cell_id(rid, k);
         drawn.words[{ch.element->slot, ch.element->index}] = {id, std::nullopt, 0, false, k};
-        const auto place = grids.place(*ch.element);
+        const auto place = grids.place(ch.element->slot, ch.element->index);
         const std::string cell =
             value_cell(id, ch.after_value, *ch.provenance, change_detail(ch), "");
         if (place) {
             place->grid->changed = true;
-            add_cell(*place->grid, place->row, place->col, cell);
+            place->grid->cells[{place->row, place->col}] = cell;
         } else
             loose.push_back(list_row(block_label(*ch.element) + data_set_text(ch.element->data_set),
                                      sides_label(ch.element->sides), number_text(ch.before_value),
@@ -439,12 +406,12 @@ std::string render_routine(const RoutineResult& r, DrawnCells& drawn, const Resu
     if (!grids.all().empty()) {
         // One row of matrices a data set, so that data sets never interleave when rows wrap.
         std::set<std::optional<std::int64_t>> sets;
-        for (const Grid& g : grids.all()) sets.insert(g.data_set);
+        for (const Grids::Grid& g : grids.all()) sets.insert(g.grid->data_set);
         out += "<h3>Pair blocks</h3>";
         for (const std::optional<std::int64_t>& set : sets) {
             out += "<div class=\"grids\">";
-            for (Grid& g : grids.all())
-                if (g.data_set == set) out += render_grid(g, result, order);
+            for (const Grids::Grid& g : grids.all())
+                if (g.grid->data_set == set) out += render_grid(g, order);
             out += "</div>";
         }
     }
