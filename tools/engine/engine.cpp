@@ -227,10 +227,9 @@ void match_warnings(const RoutineInfo& r, RoutineResult& rr, const std::vector<d
         std::optional<std::size_t> best;
         if (w.kind == WarningKind::Asymmetric && printed_set) {
             // The printed data set names the pair: the first unused one of that data set.
-            auto at = std::lower_bound(c.pairs.begin(), c.pairs.end(), *printed_set,
-                                       [&](std::size_t idx, std::int64_t ds) {
-                                           return ds_of(idx) < ds;
-                                       });
+            auto at =
+                std::lower_bound(c.pairs.begin(), c.pairs.end(), *printed_set,
+                                 [&](std::size_t idx, std::int64_t ds) { return ds_of(idx) < ds; });
             for (; at != c.pairs.end() && ds_of(*at) == *printed_set; ++at)
                 if (!spent(*at)) {
                     best = *at;
