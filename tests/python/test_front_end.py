@@ -2,6 +2,7 @@
 state in the process."""
 
 import ctypes
+import json
 import os
 import re
 import subprocess
@@ -72,6 +73,29 @@ def test_records_read_as_attributes_and_as_the_json_fields(library):
     assert change.routine == result.routines[0].routine and change.element.block
     assert result.summary.warnings_issued == sum(1 for x in result.warnings if x.issued)
     assert "Result" in repr(result) and "mea_co2_water.json" in repr(result)
+
+
+def test_notes_and_coverage_read_as_records_with_a_line_of_their_own(library):
+    findings = SOURCE_DIR / "tests/run/findings"
+    result = tobrix.Case.from_file(findings / "conflict_gmsa81.json").run(library=library)
+    [note] = result.notes
+    assert (note.kind, note.routine, note.line, note.column) == ("conflict", "TOBRIX_GMSA81", 7, 41)
+    assert note.values_ == note["values"] == [0.5, 0.7, 0.5]  # both typed, then the one kept
+    assert note.element.block == "GMSA81_P"
+    assert repr(note) == f"<tobrix note conflict at 7:41: {note.message}>"
+    coverage, q = result.coverage
+    assert (coverage.block, q.block, q.not_given) == ("GMSA81_P", "GMSA81_Q", [1])
+    assert repr(coverage) == ("<tobrix coverage TOBRIX_GMSA81 GMSA81_P component pairs: 1 pair, "
+                              "0 in one direction, 1 in both, 0 not given>")
+    pairs = result.routines[0].pairs
+    assert pairs[coverage.both_directions[0]].typing == "both_differ"
+    # A case from Python values has no file: its notes have no line.
+    built = tobrix.Case.from_dict(json.loads((findings / "conflict_gmsa81.json").read_text()))
+    [note] = built.run(library=library).notes
+    assert (note.line, note.column) == (None, None)
+    assert repr(note).startswith("<tobrix note conflict: ")
+    with pytest.raises(AttributeError):
+        result.notes = []
 
 
 def test_to_dataframe_needs_pandas_only_when_called(library, monkeypatch):
