@@ -334,8 +334,16 @@ def expected_changes(doc):
         for k, c in enumerate(routine["changes"]):
             e = c.get("element")
             key = (e["slot"], e["element"]) if e and e.get("sides") else ("change", k)
-            r = row(ri, words[ri][key])
+            cell = words[ri][key]
+            r = row(ri, cell)
             r["changed"] = True
+            # Where the value came from: the word's own, or the pair's where one cell shows both
+            # directions.
+            whole = cell[1] is not None and cell[2] == 0 and len(
+                {len(x) for x in routine["pairs"][cell[1]]["sides"]}) == 2
+            label = routine["pairs"][cell[1]]["provenance_label"] if whole else c.get("provenance_label")
+            if label and "label" not in r:
+                r["label"] = label
             if (c.get("typed") or {}).get("line"):
                 r["typed"].add(c["typed"]["line"])
         for k, wn in enumerate(routine["warnings"]):
@@ -395,13 +403,15 @@ def check_changes(name, nodes, by_id, doc):
         if w is None:
             fail(where, f"listed, but neither changed, warned nor noted: {text}")
             continue
-        if text[0] != doc["routines"][ri]["routine"]:
+        if "TOBRIX_" + text[0] != doc["routines"][ri]["routine"]:
             fail(where, f"names routine {text[0]!r}")
         classes = set(tr.classes())
         flagged = bool(w["warnings"] or w["notes"])
         if ("changed" in classes, "flagged" in classes) != (w["changed"], flagged):
             fail(where, f"classes {classes}, changed {w['changed']}, warned or noted {flagged}")
-        why = text[7]
+        why = text[6]
+        if w.get("label") and not why.startswith(w["label"]):
+            fail(where, f"why {why!r}, the JSON {w['label']!r}")
         for number in w["warnings"]:
             if f"message {number}" not in why:
                 fail(where, f"message {number} not in {why!r}")
@@ -409,8 +419,8 @@ def check_changes(name, nodes, by_id, doc):
             if f"note {kind}" not in why:
                 fail(where, f"note {kind} not in {why!r}")
         for line in w["typed"]:
-            if f"{doc['source']}:{line}:" not in text[6]:
-                fail(where, f"typed line {line} not in {text[6]!r}")
+            if f"{doc['source']}:{line}:" not in text[7]:
+                fail(where, f"typed line {line} not in {text[7]!r}")
         # The link reaches the cell it names, which shows what the row says.
         target = by_id.get(cell)
         _, pair, other = w["cell"]

@@ -1,5 +1,7 @@
 #include "run/html/changes_section.h"
 
+#include "engine/catalogue.h"
+
 #include <algorithm>
 #include <limits>
 #include <tuple>
@@ -35,7 +37,7 @@ struct Row {
     std::string href;                                        // the cell (or warning) it links to
     bool is_cell = false;
     std::string block, pair, data_set, before, after; // text
-    std::string provenance;                           // text: where the value came from
+    std::optional<Provenance> provenance;             // where the value came from
     std::vector<std::string> why;                     // markup: warnings and notes
     std::vector<std::string> typed;                   // text: "FILE:LINE:COL"
     bool changed = false, flagged = false;
@@ -85,7 +87,7 @@ class Rows {
                 row.before = number_text(p.given[d]);
                 row.after = number_text(p.final[d]);
             }
-            row.provenance = provenance_label(p.provenance);
+            row.provenance = p.provenance;
             for (const auto& t : p.typed)
                 if (t && t->where.known()) add_typed(row, typed_at(r_, t->where));
             row.key = {p.first.slot, d == 0 ? p.first.index : p.second_index, 0};
@@ -101,7 +103,7 @@ class Rows {
             }
             row.before = word_text(ch, false);
             row.after = word_text(ch, true);
-            if (ch.provenance) row.provenance = provenance_label(*ch.provenance);
+            if (ch.provenance) row.provenance = ch.provenance;
             if (ch.typed && ch.typed->where.known()) add_typed(row, typed_at(r_, ch.typed->where));
         }
         return row;
@@ -170,17 +172,20 @@ std::string render_row(const Row& row, const Result& r) {
     std::string out = "<tr class=\"" + cls + "\"";
     if (row.is_cell) out += " data-cell=\"" + html_text(row.href) + "\"";
     out += "><td>" +
-           html_text(row.routine < r.routines.size() ? r.routines[row.routine].name : "the case") +
+           html_text(row.routine < r.routines.size() ? short_name(r.routines[row.routine].name)
+                                                     : "the case") +
            "</td><td>" + html_text(row.block) + "</td><td>";
     const std::string pair = html_text(row.pair.empty() ? "(no cell)" : row.pair);
     out += row.href.empty() ? pair : "<a href=\"#" + html_text(row.href) + "\">" + pair + "</a>";
     out += "</td><td>" + html_text(row.data_set) + "</td><td class=\"n\">" + html_text(row.before) +
            "</td><td class=\"n\">" + html_text(row.after) + "</td><td>";
+    const std::string label = row.provenance ? std::string(provenance_label(*row.provenance)) : "";
+    out += html_text(label);
+    for (std::size_t k = 0; k < row.why.size(); ++k)
+        out += (k || !label.empty() ? "; " : "") + row.why[k];
+    out += "</td><td>";
     for (std::size_t k = 0; k < row.typed.size(); ++k)
         out += (k ? "<br>" : "") + std::string("<code>") + html_text(row.typed[k]) + "</code>";
-    out += "</td><td>" + html_text(row.provenance);
-    for (std::size_t k = 0; k < row.why.size(); ++k)
-        out += (k || !row.provenance.empty() ? "; " : "") + row.why[k];
     return out + "</td></tr>";
 }
 
@@ -205,8 +210,7 @@ std::string changes_section(const Result& result, const std::vector<DrawnCells>&
                 row.changed = true;
                 // The other direction's word says where its own value came from; a cell that
                 // shows the whole pair says it for the direction examined first.
-                if (c->pair && !c->whole_pair && ch.provenance)
-                    row.provenance = provenance_label(*ch.provenance);
+                if (c->pair && !c->whole_pair && ch.provenance) row.provenance = ch.provenance;
                 continue;
             }
             Row& row = rows.loose(i); // drawn nowhere: listed, with nothing to link to
@@ -214,7 +218,7 @@ std::string changes_section(const Result& result, const std::vector<DrawnCells>&
             if (ch.element) describe_element(row, *ch.element);
             row.before = word_text(ch, false);
             row.after = word_text(ch, true);
-            if (ch.provenance) row.provenance = provenance_label(*ch.provenance);
+            if (ch.provenance) row.provenance = ch.provenance;
         }
         for (std::size_t k = 0; k < rr.warnings.size(); ++k) {
             const Warning& w = rr.warnings[k];
@@ -258,9 +262,9 @@ std::string changes_section(const Result& result, const std::vector<DrawnCells>&
                      "noted.</p></section>";
     out += filter(list.size(), changed, flagged) +
            "<div class=\"scroll\" tabindex=\"0\"><table class=\"list changes\"><thead><tr>"
-           "<th scope=\"col\">routine</th><th scope=\"col\">block</th><th scope=\"col\">pair "
-           "(links to its cell)</th><th scope=\"col\">data set</th><th scope=\"col\">before</th>"
-           "<th scope=\"col\">after</th><th scope=\"col\">typed at</th><th scope=\"col\">why</th>"
+           "<th scope=\"col\">routine</th><th scope=\"col\">block</th><th scope=\"col\">pair, "
+           "linked to its cell</th><th scope=\"col\">data set</th><th scope=\"col\">before</th>"
+           "<th scope=\"col\">after</th><th scope=\"col\">why</th><th scope=\"col\">typed at</th>"
            "</tr></thead><tbody>";
     for (const Row& row : list) out += render_row(row, result);
     return out + "</tbody></table></div></section>";
