@@ -184,8 +184,16 @@ std::string render_row(const Row& row, const Result& r) {
     for (std::size_t k = 0; k < row.why.size(); ++k)
         out += (k || !label.empty() ? "; " : "") + row.why[k];
     out += "</td><td>";
-    for (std::size_t k = 0; k < row.typed.size(); ++k)
-        out += (k ? "<br>" : "") + std::string("<code>") + html_text(row.typed[k]) + "</code>";
+    // FILE:LINE:COLUMN, which may break before its line where the column is narrow.
+    for (std::size_t k = 0; k < row.typed.size(); ++k) {
+        const std::string& t = row.typed[k];
+        const std::size_t column = t.rfind(':'), line = column == 0 || column == std::string::npos
+                                                            ? std::string::npos
+                                                            : t.rfind(':', column - 1);
+        const std::size_t cut = line == std::string::npos ? 0 : line + 1;
+        out += (k ? "<br>" : "") + std::string("<code>") + html_text(t.substr(0, cut)) + "<wbr>" +
+               html_text(t.substr(cut)) + "</code>";
+    }
     return out + "</td></tr>";
 }
 
