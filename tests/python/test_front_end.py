@@ -4,6 +4,7 @@ state in the process."""
 import ctypes
 import json
 import os
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -113,9 +114,43 @@ def test_the_rich_display_is_the_pages_body_in_a_box_of_its_own(driver, in_sourc
     fragment = tobrix.Case.from_file(path).run()._repr_html_()
     assert fragment.startswith('<div class="tobrix-result"><style>') and fragment.endswith("</div>")
     body = page[page.index("<header"):page.index('<div id="detail"')]
-    assert fragment[fragment.index("<header"):-len("</div>")] == body
+    # The page's body, with ids of its own ("x1f2e3d4c-r0-p3" for "r0-p3").
+    prefix = re.search(r'<section class="routine" id="(x[0-9a-f]{8}-)r0"', fragment)[1]
+    shown = fragment[fragment.index("<header"):-len("</div>")]
+    assert shown.replace('"' + prefix, '"').replace('"#' + prefix, '"#') == body
+    assert not re.search(r'(id|href)="#?r\d', shown)
     style = fragment[fragment.index("<style>") + 7:fragment.index("</style>")]
     rules = [r.strip() for r in style.split("}") if "{" in r]
     # Every rule of the page's style, confined to the box (the printed page's margins aside).
     assert all(r.startswith((".tobrix-result", "@media", "@page")) for r in rules), rules
     assert "<script" not in fragment
+
+
+def test_two_results_in_one_notebook_keep_their_own_filters_and_links(tmp_path):
+    """Two fragments in one document, as a notebook shows them: each one's filter hides only its
+    own rows, with no script, and each one's links lead into itself."""
+    sys.path.insert(0, str(SOURCE_DIR / "tests/html"))
+    import browser
+
+    if browser.find() is None:
+        pytest.skip("chromium not found")
+    first = tobrix.Case.from_file(SOURCE_DIR / "examples/water_methanol_salts.json").run()
+    second = tobrix.Case.from_file(SOURCE_DIR / "examples/mea_co2_water.json").run()
+    page = tmp_path / "notebook.html"
+    page.write_text("<!DOCTYPE html><html><body>" + first._repr_html_() + second._repr_html_() +
+                    "</body></html>", encoding="utf-8")
+    boxes = [".tobrix-result:nth-of-type(1)", ".tobrix-result:nth-of-type(2)"]
+    seen = [browser.filter_probe(browser.find(), str(page), str(tmp_path / f"probe{k}.html"),
+                                 boxes[k], boxes[1 - k]) for k in (0, 1)]
+    for s in seen:
+        assert s["default"] == [1] * len(s["classes"])
+        assert s["flagged"] == [int("flagged" in c) for c in s["classes"]]
+        assert s["changed"] == [int("changed" in c) for c in s["classes"]]
+    # A click in one result leaves the other's rows in view.
+    for k in (0, 1):
+        assert 0 in seen[k]["flagged"]
+        assert seen[k]["flagged@other"] == [1] * len(seen[1 - k]["classes"])
+    html = page.read_text(encoding="utf-8")
+    ids = re.findall(r' id="([^"]+)"', html)
+    assert len(ids) == len(set(ids))
+    assert set(re.findall(r' href="#([^"]+)"', html)) <= set(ids)

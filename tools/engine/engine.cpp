@@ -403,7 +403,9 @@ Result run_case(const Case& c, const Library& library, const RunOptions& options
         match_warnings(*c.routines[k], rr, pass.first_given[k], rendered[k]);
         if (!rr.skipped) {
             add_typing(c, rr);
+            const std::size_t first = result.notes.size();
             add_routine_notes(*c.routines[k], c, rr, result.notes);
+            for (std::size_t n = first; n < result.notes.size(); ++n) result.notes[n].run = k;
             rr.coverage = coverage_of(c, rr);
         }
         add(result.summary, rr.summary);

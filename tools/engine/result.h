@@ -137,6 +137,9 @@ struct Note {
     std::vector<Value> values;      // the values concerned, as typed (then what became of them)
     SourceLocation where;           // where the user typed what the note is about
     std::string message;            // one line, in the case's terms
+    // The run it is about: index into Result::routines (a case may name a routine twice); none
+    // when about the case alone.
+    std::optional<std::size_t> run = std::nullopt;
 };
 
 // Which pairs of one family of a pair block a routine visits, and which the case gave.

@@ -1,6 +1,8 @@
 #include "run/text_report.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -83,12 +85,13 @@ Lines sibling_lines(const RoutineResult& r) {
     return out;
 }
 
-Lines note_lines(const Result& result, const std::string& routine) {
+// The notes of one run of a routine (a case may name a routine twice, and each run has its own),
+// or with no run, those about the case alone.
+Lines note_lines(const Result& result, std::optional<std::size_t> run) {
     Lines out;
     for (const Note& n : result.notes)
-        if (n.routine == routine)
-            out.push_back((routine.empty() ? "  " : "    ") +
-                          escape_controls(note_text(result.source, n)));
+        if (n.run == run)
+            out.push_back((run ? "    " : "  ") + escape_controls(note_text(result.source, n)));
     return out;
 }
 
@@ -125,7 +128,7 @@ Sections sections_of(const Result& result, const RoutineResult& r) {
             change_lines(r),
             pair_lines(r),
             sibling_lines(r),
-            note_lines(result, r.name),
+            note_lines(result, static_cast<std::size_t>(&r - result.routines.data())),
             coverage_lines(result, r, false)};
 }
 
@@ -155,7 +158,7 @@ void print_case_line(const Result& result, std::ostream& out) {
         << count_text(n, "component") << ", " << count_text(result.settings.data_sets, "data set")
         << ")\n";
     if (!result.description.empty()) out << "  " << escape_controls(result.description) << "\n";
-    const Lines notes = note_lines(result, "");
+    const Lines notes = note_lines(result, std::nullopt);
     if (!notes.empty()) out << "notes:\n";
     for (const std::string& line : notes) out << line << "\n";
 }

@@ -152,6 +152,12 @@ std::string Finding::allow_entry() const {
     return head() + " " + (pair.empty() ? "*" : pair);
 }
 
+Finding::Weight Finding::weight() const {
+    if (fails) return Weight::Fails;
+    if (allowed_by || kind == Kind::Note) return Weight::Information;
+    return Weight::Warning;
+}
+
 std::string Finding::head() const {
     switch (kind) {
     case Kind::Warning:

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <map>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "engine/block_forms.h"
 #include "engine/engine.h"
 #include "engine/pair_grid.h"
+#include "run/html/changes_section.h"
 #include "run/html/page_script.h"
 #include "run/html/page_style.h"
 #include "run/markup_text.h"
@@ -215,7 +217,7 @@ std::string render_warnings(const RoutineResult& r, const std::string& rid) {
     for (std::size_t k = 0; k < r.warnings.size(); ++k) {
         const Warning& w = r.warnings[k];
         out += "<li class=\"warning" + std::string(w.issued ? "" : " not-issued") + "\" id=\"" +
-               rid + "-w" + std::to_string(k) + "\">";
+               warning_id(rid, k) + "\">";
         if (w.issued) {
             out += "<pre>";
             for (const std::string& line : w.lines) out += escape(line) + "\n";
@@ -229,7 +231,7 @@ std::string render_warnings(const RoutineResult& r, const std::string& rid) {
                escape(number_text(w.value)) + " (message " + std::to_string(w.number) + ", class " +
                std::to_string(w.message_class) + ")";
         if (w.pair)
-            out += " <a class=\"to-cell\" href=\"#" + rid + "-p" + std::to_string(*w.pair) +
+            out += " <a class=\"to-cell\" href=\"#" + pair_cell_id(rid, *w.pair, 0) +
                    "\">show the cell</a>";
         out += "</p></li>";
     }
@@ -240,7 +242,7 @@ std::string render_warnings(const RoutineResult& r, const std::string& rid) {
 // block and data set.
 // One table for each per-component block (each word of one): data sets as rows, components as
 // columns, so that a table grows down with the data sets and only as wide as its components.
-std::string render_per_component(const RoutineResult& r, const std::string& rid,
+std::string render_per_component(const RoutineResult& r, DrawnCells& drawn,
                                  const SideOrder& order) {
     struct Table {
         std::vector<std::optional<std::int64_t>> sets;
@@ -260,8 +262,10 @@ std::string render_per_component(const RoutineResult& r, const std::string& rid,
         if (std::find(t.sets.begin(), t.sets.end(), set) == t.sets.end()) t.sets.push_back(set);
         if (std::find(t.components.begin(), t.components.end(), side) == t.components.end())
             t.components.push_back(side);
-        t.cells[{set, side}] = value_cell(rid + "-c" + std::to_string(k), ch.after_value,
-                                          *ch.provenance, change_detail(ch), "");
+        const std::string id = change_cell_id(drawn.rid, k);
+        drawn.words[{ch.element->slot, ch.element->index}] = {id, std::nullopt, 0, false, k};
+        t.cells[{set, side}] =
+            value_cell(id, ch.after_value, *ch.provenance, change_detail(ch), "");
     }
     if (labels.empty()) return "";
     std::string out = "<h3>Per-component values</h3>";
@@ -306,9 +310,9 @@ std::string list_row(const std::string& block, const std::string& sides, const s
            "</td>" + cell + "<td>" + escape(label) + "</td></tr>";
 }
 
-std::string render_routine(const RoutineResult& r, std::size_t index, const Result& result,
+std::string render_routine(const RoutineResult& r, DrawnCells& drawn, const Result& result,
                            const SideOrder& order) {
-    const std::string rid = "r" + std::to_string(index);
+    const std::string& rid = drawn.rid;
     std::string out =
         "<section class=\"routine\" id=\"" + rid + "\"><h2>" + escape(r.name) + "</h2>";
     if (r.skipped) return out + "<p class=\"quiet\">Not in this library: skipped.</p></section>";
@@ -316,13 +320,19 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
     out += "<p class=\"counts\">" + escape(counts_text(s)) + " issued";
     if (s.warnings_not_issued) out += ", " + std::to_string(s.warnings_not_issued) + " not issued";
     out += ".</p>";
+    // Which pairs of each block the case gave: the text report's lines.
+    if (!r.coverage.empty()) {
+        out += "<ul class=\"coverage\" aria-label=\"coverage\">";
+        for (const Coverage& c : r.coverage)
+            out += "<li>" + escape(coverage_text(c, result.settings.data_sets)) + "</li>";
+        out += "</ul>";
+    }
 
     // The warnings about each pair, to mark its cell.
     std::map<std::size_t, std::string> warned;
     for (std::size_t k = 0; k < r.warnings.size(); ++k)
         if (r.warnings[k].pair)
-            warned[*r.warnings[k].pair] +=
-                warning_mark(rid + "-w" + std::to_string(k), r.warnings[k].issued);
+            warned[*r.warnings[k].pair] += warning_mark(warning_id(rid, k), r.warnings[k].issued);
     const auto warnings_of = [&](std::size_t pair) {
         const auto it = warned.find(pair);
         return it == warned.end() ? std::string() : it->second;
@@ -338,7 +348,8 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
         const Pair& p = r.pairs[k];
         in_pairs.insert({p.first.slot, p.first.index});
         in_pairs.insert({p.first.slot, p.second_index});
-        const std::string id = rid + "-p" + std::to_string(k);
+        const std::string id = pair_cell_id(rid, k, 0);
+        drawn.pairs[k] = id;
         const std::string detail = pair_detail(p) + record_detail(p, result);
         const std::string data = " data-pair=\"" + std::to_string(k) + "\"";
         // The direction the case typed carries a mark; both, when the two typed values differ.
@@ -347,6 +358,13 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
             return p.typed[dir] ? std::string(" data-typed=\"typed\"") : std::string();
         };
         const auto place = grids.place(p.first.slot, p.first.index);
+        // A molecule-electrolyte pair, and a pair no matrix holds, takes one cell; the other
+        // matrices show both directions.
+        const auto other = place ? grids.place(p.first.slot, p.second_index) : std::nullopt;
+        drawn.words[{p.first.slot, p.first.index}] = {id, k, 0, !other, std::nullopt};
+        drawn.words[{p.first.slot, p.second_index}] =
+            other ? DrawnCell{pair_cell_id(rid, k, 1), k, 1, false, std::nullopt}
+                  : DrawnCell{id, k, 0, true, std::nullopt};
         if (!place) {
             loose.push_back(list_row(block_label(p.first) + data_set_text(p.first.data_set),
                                      sides_label(p.first.sides),
@@ -362,17 +380,18 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
         place->grid->cells[{place->row, place->col}] =
             value_cell(id, p.final[0], p.provenance, detail, data + " data-dir=\"0\"" + marked(0),
                        warnings_of(k));
-        // A molecule-electrolyte pair takes one cell; the other matrices show both directions.
-        if (const auto other = grids.place(p.first.slot, p.second_index))
-            other->grid->cells[{other->row, other->col}] = value_cell(
-                "", p.final[1], p.provenance, detail, data + " data-dir=\"1\"" + marked(1));
+        if (other)
+            other->grid->cells[{other->row, other->col}] =
+                value_cell(pair_cell_id(rid, k, 1), p.final[1], p.provenance, detail,
+                           data + " data-dir=\"1\"" + marked(1));
     }
     // Words of the pair blocks that no pair covers (the diagonal), and triples.
     for (std::size_t k = 0; k < r.changes.size(); ++k) {
         const Change& ch = r.changes[k];
         if (!ch.element || !ch.real || !ch.provenance || ch.element->sides.size() < 2) continue;
         if (in_pairs.count({ch.element->slot, ch.element->index})) continue;
-        const std::string id = rid + "-c" + std::to_string(k);
+        const std::string id = change_cell_id(rid, k);
+        drawn.words[{ch.element->slot, ch.element->index}] = {id, std::nullopt, 0, false, k};
         const auto place = grids.place(ch.element->slot, ch.element->index);
         const std::string cell =
             value_cell(id, ch.after_value, *ch.provenance, change_detail(ch), "");
@@ -397,17 +416,20 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
         }
     }
     out += render_list("Triples and other entries", loose);
-    out += render_per_component(r, rid, order);
+    out += render_per_component(r, drawn, order);
     out += render_warnings(r, rid);
 
     // Words outside the parameter blocks: size cells and the like.
     std::string other;
-    for (const Change& ch : r.changes) {
+    for (std::size_t k = 0; k < r.changes.size(); ++k) {
+        const Change& ch = r.changes[k];
         if (ch.element && !ch.element->sides.empty()) continue;
+        const std::string id = change_cell_id(rid, k);
+        drawn.other[k] = {id, std::nullopt, 0, false, k};
         other += "<tr><td>" + escape(ch.area) + "</td><td>" +
                  escape(ch.element ? block_label(*ch.element) : ch.item) + "</td><td>" +
-                 escape(word_text(ch, false)) + "</td><td>" + escape(word_text(ch, true)) +
-                 "</td></tr>";
+                 escape(word_text(ch, false)) + "</td><td id=\"" + id + "\">" +
+                 escape(word_text(ch, true)) + "</td></tr>";
     }
     if (!other.empty())
         out += "<h3>Other words</h3><table class=\"list\"><thead><tr><th scope=\"col\">area</th>"
@@ -496,16 +518,21 @@ std::string summary(const Result& r) {
     return out + "</dl>";
 }
 
-std::string page_body(const Result& result, const std::string& title) {
+// `prefix` starts every id, so that several results can share one document.
+std::string page_body(const Result& result, const std::string& title, const std::string& prefix) {
     const SideOrder order(result);
+    // The routines first: the list of changes links to the cells they drew.
+    std::vector<DrawnCells> drawn(result.routines.size());
+    std::string routines;
+    for (std::size_t k = 0; k < result.routines.size(); ++k) {
+        drawn[k].rid = prefix + "r" + std::to_string(k);
+        routines += render_routine(result.routines[k], drawn[k], result, order);
+    }
     std::string body = "<header class=\"top\"><h1>" + escape(title) + "</h1><nav>";
     for (std::size_t k = 0; k < result.routines.size(); ++k)
-        body +=
-            "<a href=\"#r" + std::to_string(k) + "\">" + escape(result.routines[k].name) + "</a>";
-    body += "</nav></header><main>" + summary(result) + legend();
-    for (std::size_t k = 0; k < result.routines.size(); ++k)
-        body += render_routine(result.routines[k], k, result, order);
-    return body + "</main>";
+        body += "<a href=\"#" + drawn[k].rid + "\">" + escape(result.routines[k].name) + "</a>";
+    return body + "</nav></header><main>" + summary(result) + changes_section(result, drawn) +
+           legend() + routines + "</main>";
 }
 
 std::string page_title(const Result& result) {
@@ -570,13 +597,20 @@ std::string scoped_style(std::string_view css, const std::string& scope) {
 
 std::string html_page(const Result& result) {
     const std::string title = page_title(result);
-    return document(title, page_body(result, title), true);
+    return document(title, page_body(result, title, ""), true);
 }
 
 std::string html_fragment(const Result& result) {
     static const std::string scope = ".tobrix-result";
+    const std::string title = page_title(result);
+    // Ids of their own, from what the fragment shows, so that links in one result of a notebook
+    // never lead into another.
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (const unsigned char c : page_body(result, title, "")) hash = (hash ^ c) * 16777619u;
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "x%08x-", static_cast<unsigned>(hash));
     return "<div class=\"tobrix-result\"><style>\n" + scoped_style(style_sheet(), scope) +
-           "</style>" + page_body(result, page_title(result)) + "</div>";
+           "</style>" + page_body(result, title, prefix) + "</div>";
 }
 
 std::string html_index(const std::string& title, const std::vector<IndexEntry>& entries) {
