@@ -176,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Routines, VectorPaths, ::testing::ValuesIn(kRoutines),
 // GM18 on triples as a real parameter set has them: most settled (all six positions alike, or
 // all zero with either sign), a few given at some positions only, so that within one block some
 // tile triples need no filling and others a few triples; past the sizes of one sub-cube, with
-// edge tiles and without.
+// edge tiles and without, and at N = 75, where the blocks are big enough that the next rows are
+// asked for ahead.
 TEST(Gm18VectorPaths, MostlySettledTriplesOnBothPathsAsTheReference) {
     if (!isa::cpu_has_avx2()) GTEST_SKIP() << "this CPU has no AVX2: only the SSE2 path runs";
     const Routine& r = kRoutines[0];
@@ -213,8 +214,9 @@ TEST(Gm18VectorPaths, MostlySettledTriplesOnBothPathsAsTheReference) {
         return blocks;
     };
     std::uint64_t seed = 100;
-    for (std::int64_t n : {8, 9, 16, 17, 24, 33, 34, 41})
+    for (std::int64_t n : {8, 9, 16, 17, 24, 33, 34, 41, 75})
         for (std::int64_t s : {1, 2}) {
+            if (n == 75 && s == 2) continue;
             ++seed;
             const std::vector<Words> sse2 = after_settled(r.run, isa::Isa::sse2, n, s, seed);
             const std::vector<Words> avx2 = after_settled(r.run, isa::Isa::avx2, n, s, seed);
