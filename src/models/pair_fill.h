@@ -111,15 +111,45 @@ template <int W, bool Fill, bool Marked>
 // fresh cache line and page for every j.
 inline constexpr std::int64_t kPairTile = 16;
 
-// The pairs of one tile in one block.
+// A tile: i from i0 to i1 - 1, j from j0 to j1 - 1.
+struct PairTile {
+    std::int64_t i0, i1, j0, j1;
+};
+
+// Asks for the words p[0] to p[len - 1] (len > 0) to be fetched into the cache, one request a
+// cache line and one for the last word, which may start a line of its own.
+[[gnu::always_inline]] inline void prefetch_run(const host::Word* p, std::int64_t len) noexcept {
+    for (std::int64_t k = 0; k < len; k += 8) __builtin_prefetch(p + k);
+    __builtin_prefetch(p + (len - 1));
+}
+
+// Row r of tile t on both sides: the pairs (i0 + r, j) at j0..j1-1 lie in one run, the pairs
+// (i, j0 + r) at i0..i1-1 in another.
+[[gnu::always_inline]] inline void prefetch_tile_row(const host::Word* block, std::int64_t n,
+                                                     std::int64_t s, const PairTile& t,
+                                                     std::int64_t r) noexcept {
+    if (t.i0 + r < t.i1)
+        prefetch_run(block + pair_element(n, s, t.j0, t.i0 + r), 5 * (t.j1 - t.j0));
+    if (t.j0 + r < t.j1)
+        prefetch_run(block + pair_element(n, s, t.i0, t.j0 + r), 5 * (t.i1 - t.i0));
+}
+
+// The pairs of tile t in one block. Both sides of a pair lie in short runs that the hardware does
+// not fetch ahead: each row of pairs asks for one row of the next tile of the same block (next,
+// when there is one), which the other blocks' parts of this tile leave time to arrive.
 template <int W, bool Fill, bool Marked>
-void complete_tile(host::Word* block, std::int64_t n, std::int64_t s, std::int64_t ti,
-                   std::int64_t i_end, std::int64_t tj, std::int64_t j_end,
-                   std::int64_t off_diagonal, double marker, MarkerTest test) noexcept {
-    for (std::int64_t i = ti; i < i_end; ++i)
-        for (std::int64_t j = std::max(tj, i + off_diagonal); j < j_end; ++j)
+void complete_tile(host::Word* block, std::int64_t n, std::int64_t s, const PairTile& t,
+                   const PairTile* next, std::int64_t off_diagonal, double marker,
+                   MarkerTest test) noexcept {
+    for (std::int64_t i = t.i0; i < t.i1; ++i) {
+        if (next) prefetch_tile_row(block, n, s, *next, i - t.i0);
+        for (std::int64_t j = std::max(t.j0, i + off_diagonal); j < t.j1; ++j)
             complete_pair<W, Fill, Marked>(block + pair_element(n, s, i, j),
                                            block + pair_element(n, s, j, i), marker, test);
+    }
+    if (next)
+        for (std::int64_t r = t.i1 - t.i0; r < kPairTile; ++r)
+            prefetch_tile_row(block, n, s, *next, r);
 }
 
 // Calls f.template operator()<Fill, Marked>() with the case of a block: mirrored only (the mode
@@ -160,21 +190,25 @@ void complete_pairs(std::span<const PairBlock> blocks, PairRule rule, std::int64
             }
         return;
     }
-    for (std::int64_t ti = 0, i_end; ti < n; ti = i_end) {
-        i_end = tile_end(ti, n, kPairTile);
-        for (std::int64_t tj = ti, j_end; tj < n; tj = j_end) {
-            j_end = tile_end(tj, n, kPairTile);
-            for (std::int64_t i = ti; i < i_end; ++i)
-                for (std::int64_t j = std::max(tj, i + off_diagonal); j < j_end; ++j)
-                    estimate(i, j, pair_element(n, s, i, j), pair_element(n, s, j, i));
-            for (const PairBlock& b : blocks) {
-                host::Word* const w = b.block.data();
-                by_case(fill, b.marked, [&]<bool Fill, bool Marked>() noexcept {
-                    complete_tile<W, Fill, Marked>(w, n, s, ti, i_end, tj, j_end, off_diagonal,
-                                                   marker, rule.test);
-                });
-            }
+    // Tiles (I, J), I <= J, J innermost.
+    const auto tile = [n](std::int64_t ti, std::int64_t tj) {
+        return PairTile{ti, tile_end(ti, n, kPairTile), tj, tile_end(tj, n, kPairTile)};
+    };
+    for (PairTile t = tile(0, 0);;) {
+        for (std::int64_t i = t.i0; i < t.i1; ++i)
+            for (std::int64_t j = std::max(t.j0, i + off_diagonal); j < t.j1; ++j)
+                estimate(i, j, pair_element(n, s, i, j), pair_element(n, s, j, i));
+        const bool last_tile = t.j1 == n && t.i1 == n;
+        const PairTile next = last_tile ? t : t.j1 < n ? tile(t.i0, t.j1) : tile(t.i1, t.i1);
+        for (const PairBlock& b : blocks) {
+            host::Word* const w = b.block.data();
+            by_case(fill, b.marked, [&]<bool Fill, bool Marked>() noexcept {
+                complete_tile<W, Fill, Marked>(w, n, s, t, last_tile ? nullptr : &next,
+                                               off_diagonal, marker, rule.test);
+            });
         }
+        if (last_tile) return;
+        t = next;
     }
 }
 
