@@ -18,12 +18,15 @@
 #include "engine/errors.h"
 #include "engine/findings.h"
 #include "engine/host_layout.h"
+#include "fuzz/text_place.h"
 #include "tobrix_emu/emulator.h"
 
 namespace engine = tobrix::engine;
 namespace emu = tobrix::emu;
 
 namespace {
+
+using tobrix::fuzz::inside;
 
 // Smaller than the emulator's store, so that the fuzzer spends its time on the reader.
 constexpr std::int64_t kStoreLimit = std::int64_t{1} << 20;
@@ -38,16 +41,6 @@ bool same_words(const std::vector<double>& a, const std::vector<double>& b) {
     for (std::size_t e = 0; e < a.size(); ++e)
         if (std::bit_cast<std::int64_t>(a[e]) != std::bit_cast<std::int64_t>(b[e])) return false;
     return true;
-}
-
-// The place lies in the text (or just past its end, for a text that ends too soon).
-bool inside(std::string_view text, const engine::SourceLocation& l) {
-    std::size_t line = 1, start = 0;
-    for (std::size_t k = 0; k < text.size() && line < l.line; ++k)
-        if (text[k] == '\n') ++line, start = k + 1;
-    if (line != l.line) return false;
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    return l.column >= 1 && start + l.column - 1 <= end;
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 // before the first NUL are an allow file, the lines after it case paths (as a directory search or
 // `-` would list them). Every input must end in a refusal of one escaped line, or an allow list
 // that answers for every path; every path must get a page name that is one plain file name of its
-// own; and every path must print safely in the text, CSV and JSON forms.
+// own; every path must print safely in the text, CSV and JSON forms; and the first line, as a path
+// glob, must match the paths as fnmatch(3) does.
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include "run/check/allow_list.h"
 #include "run/check/csv_field.h"
 #include "run/check/html_pages.h"
+#include "run/check/path_glob.h"
 
 namespace engine = tobrix::engine;
 namespace check = tobrix::check;
@@ -98,6 +102,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string what = e.what();
         if (what.size() > 4096) fail("a refusal too long for one line", input);
         expect_safe(what, input);
+    }
+
+    // The allow file's first line as a path glob matches as fnmatch(3) matches it, where fnmatch's
+    // answer does not hang on the order it reads a malformed set in ("[:", "[=", "[.").
+    const std::string glob(allow_text.substr(0, std::min(allow_text.find('\n'), std::size_t{64})));
+    if (glob.find('\0') == std::string::npos && glob.find("[:") == std::string::npos &&
+        glob.find("[=") == std::string::npos && glob.find("[.") == std::string::npos) {
+        const check::PathGlob matcher(glob);
+        for (const std::string& p : paths)
+            if (p.find('\0') == std::string::npos &&
+                matcher.matches(p) != (fnmatch(glob.c_str(), p.c_str(), 0) == 0))
+                fail("a glob that matches otherwise than fnmatch: " + glob + " on " + p, input);
     }
 
     std::vector<check::CasePath> cases;

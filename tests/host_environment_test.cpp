@@ -3,8 +3,8 @@
 // Some hosts run with floating-point traps unmasked, any rounding mode, flags already raised, or
 // subnormals flushed to zero. Every routine must run on NaN, infinite, overflowing and subnormal
 // values without a trap, give the same results whatever the caller's environment, and hand the
-// environment back exactly as it found it: control word, status flags and MXCSR. And a host may have set a locale whose decimal
-// separator is a comma: the warnings must not change.
+// environment back exactly as it found it: control word, status flags and MXCSR. And a host may
+// have set a locale whose decimal separator is a comma: the warnings must not change.
 #include <gtest/gtest.h>
 
 #include <bit>

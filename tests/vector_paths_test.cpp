@@ -299,6 +299,14 @@ TEST(VectorIsa, ForcedPathHoldsAndFallsBackWithoutAvx2) {
     EXPECT_EQ(isa::selected(), wide);
 }
 
+// The library reads the CPU as the compiler's own runtime does (it too asks for OSXSAVE and for
+// the SSE and AVX state in XCR0): a misread word would otherwise leave an AVX2 machine on the
+// SSE2 path, and the tests that compare both paths would only skip.
+TEST(VectorIsa, CpuReadAsTheCompilerRuntimeReadsIt) {
+    __builtin_cpu_init();
+    EXPECT_EQ(isa::cpu_has_avx2(), __builtin_cpu_supports("avx2") != 0);
+}
+
 // The decision on the CPU's and the operating system's words. Words that cpu_has_avx2() would
 // not have read (XCR0 without OSXSAVE, leaf 7 beyond the highest leaf) hold what would pass, so
 // that only the check that refuses them stands between them and AVX2.

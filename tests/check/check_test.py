@@ -7,7 +7,6 @@ import csv
 import io
 import json
 import os
-import pty
 import re
 import shutil
 import subprocess
@@ -16,6 +15,8 @@ import tempfile
 import time
 import unittest
 import xml.etree.ElementTree as ET
+
+from terminal import run_with_stderr_on_a_terminal
 
 RUN = FAULTY = None
 CASES = "tests/check/cases"
@@ -286,20 +287,7 @@ class Progress(unittest.TestCase):
     on standard output is the same either way."""
 
     def test_progress_on_a_terminal(self):
-        master, slave = pty.openpty()
-        p = subprocess.run([RUN, "check", "-j", "1", *CLEAN, *WARNED], stdout=subprocess.PIPE,
-                           stderr=slave, timeout=120)
-        os.close(slave)
-        seen = b""
-        while True:
-            try:
-                chunk = os.read(master, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            seen += chunk
-        os.close(master)
+        p, seen = run_with_stderr_on_a_terminal([RUN, "check", "-j", "1", *CLEAN, *WARNED])
         self.assertEqual(p.returncode, 1)
         self.assertRegex(seen, rb"^\rtobrix-run check: [0-3] of 4 cases, [0-9.]+ s elapsed"
                          rb"(, about [0-9]+ s left)?\x1b\[K")

@@ -1,9 +1,14 @@
-// The check's escaping of CSV fields and XML text, and the allow file's lines.
+// The check's escaping of CSV fields and XML text, and the allow file's lines and path globs.
+#include <fnmatch.h>
+
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "engine/errors.h"
 #include "run/check/allow_list.h"
 #include "run/check/csv_field.h"
+#include "run/check/path_glob.h"
 #include "run/markup_text.h"
 
 namespace {
@@ -108,6 +113,59 @@ TEST(AllowList, MatchesRoutineNumberPairAndPath) {
     };
     for (const auto& t : table)
         EXPECT_EQ(list.allowing_line(t.w, t.path), t.line) << t.path << " " << t.w.number;
+}
+
+// The path globs read as fnmatch(3) without flags reads them, on a table of what matters and on
+// random patterns and paths over the characters the syntax gives a meaning.
+TEST(PathGlob, MatchesAsFnmatchDoes) {
+    const struct {
+        std::string glob, path;
+        bool match;
+    } table[] = {
+        {"db/*", "db/amines/deep/a.json", true}, // `*` crosses directories
+        {"*.json", ".hidden.json", true},
+        {"db/?.json", "db/a.json", true},
+        {"db/?.json", "db/ab.json", false},
+        {"db/\\*.json", "db/*.json", true},
+        {"db/\\*.json", "db/a.json", false},
+        {"db/[ab]*", "db/b.json", true},
+        {"db/[!ab]*", "db/b.json", false},
+        {"db/[^ab]*", "db/c.json", true},
+        {"db/[a-c].json", "db/b.json", true},
+        {"db/[]x].json", "db/].json", true},
+        {"db/[[:digit:]]*", "db/7.json", true},
+        {"db/[[:digit:]]*", "db/x.json", false},
+        {"db/[[:nonsense:]]*", "db/x.json", false},
+        {"db/[[.a.]-c]", "db/b", true},
+        {"db/[[=a=]]", "db/a", true},
+        {"db/[a-", "db/[a-", false}, // a `-` at the end: fnmatch matches nothing
+        {"db/[a", "db/[a", true},    // no `]`: a plain `[`
+        {"db\\", "db\\", false},     // a lone `\` at the end matches nothing
+        {"", "", true},
+        {"**", "", true},
+        {"*a*a*a*a*a*a*b", std::string(64, 'a') + "b", true},
+    };
+    for (const auto& t : table) {
+        EXPECT_EQ(check::PathGlob(t.glob).matches(t.path), t.match) << t.glob << " " << t.path;
+        EXPECT_EQ(fnmatch(t.glob.c_str(), t.path.c_str(), 0) == 0, t.match) << t.glob;
+    }
+    // Random globs, less the malformed classes, equivalence classes and collating symbols ("[:",
+    // "[=", "[."), where fnmatch's answer depends on the order it reads a set in.
+    std::mt19937 random(7);
+    const std::string glob_chars = "ab/.*?[]!^-:=\\", path_chars = "ab/.[]!^-:=\\*?";
+    auto text = [&](const std::string& from, std::size_t most) {
+        std::string s(random() % (most + 1), ' ');
+        for (char& c : s) c = from[random() % from.size()];
+        return s;
+    };
+    for (int k = 0; k < 200000; ++k) {
+        const std::string glob = text(glob_chars, 8), path = text(path_chars, 8);
+        if (glob.find("[:") != glob.npos || glob.find("[=") != glob.npos ||
+            glob.find("[.") != glob.npos)
+            continue;
+        ASSERT_EQ(check::PathGlob(glob).matches(path), fnmatch(glob.c_str(), path.c_str(), 0) == 0)
+            << "glob " << glob << " path " << path;
+    }
 }
 
 TEST(AllowList, RefusesBadLinesNamingLineAndColumn) {

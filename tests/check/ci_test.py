@@ -16,6 +16,8 @@ import sys
 import tempfile
 import unittest
 
+from terminal import run_with_stderr_on_a_terminal
+
 RUN = NPM_DIR = None
 CASES = "tests/check/cases"
 ASYM = CASES + "/warnings/asymmetric.json"
@@ -377,24 +379,11 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(p.returncode, 1, p.stderr)
 
     def test_progress_off_where_it_cannot_show(self):
-        import pty
         for env, args, shown in [({"TERM": "xterm"}, [], True), ({"TERM": "dumb"}, [], False),
                                  ({"TERM": "xterm"}, ["--no-progress"], False)]:
             with self.subTest(env=env, args=args):
-                master, slave = pty.openpty()
-                p = subprocess.run([RUN, "check", *args, ASYM], stdout=subprocess.PIPE,
-                                   stderr=slave, env={**os.environ, **env}, timeout=120)
-                os.close(slave)
-                seen = b""
-                while True:
-                    try:
-                        chunk = os.read(master, 4096)
-                    except OSError:
-                        break
-                    if not chunk:
-                        break
-                    seen += chunk
-                os.close(master)
+                p, seen = run_with_stderr_on_a_terminal([RUN, "check", *args, ASYM],
+                                                        env={**os.environ, **env})
                 self.assertEqual(p.returncode, 1)
                 self.assertEqual(b"tobrix-run check: 1 of 1 case" in seen, shown, seen)
 

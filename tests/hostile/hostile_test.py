@@ -295,6 +295,31 @@ def path_list(tmp):
           b"FAIL standard input:3: unreadable: a path holds no NUL byte\n"), r.stdout)
 
 
+def allow_file_scale(tmp):
+    # The largest allow file against 60 cases of 150 components, and a glob that backtracking
+    # from each `*` would try at every place of a long name: seconds at most, where gathering
+    # every case's IDs for every entry took minutes.
+    ids = [f"M{k}" for k in range(150)]
+    names = "a" * 200
+    for c in range(60):
+        write(os.path.join(tmp, names, f"{'a' * 40}{c:02}.json"),
+              json.dumps({"components": [{"id": i, "charge": 0} for i in ids],
+                          "routines": ["GM081"]}))
+    glob = "*a" * 16 + "*b"
+    lines = [f"{glob}: GM081 2 M1 / ZZ\n"]
+    size, k = len(lines[0]), 0
+    while size + 20 < 16 << 20:
+        lines.append(f"GM081 2 {ids[k % 150]} / {ids[(7 * k + 1) % 150]}\n")
+        size += len(lines[-1])
+        k += 1
+    write(os.path.join(tmp, "big.allow"), "".join(lines))
+    r = run(["check", "--no-progress", "--allow", "big.allow", names], tmp)
+    check("the largest allow file over many cases", r.returncode == 2 and r.stderr.decode() ==
+          "".join(f'tobrix-run: big.allow:1:{column}: "{i}" is not a component of any case '
+                  f"checked that {glob} matches\n" for column, i in ((45, "M1"), (50, "ZZ"))),
+          f"{r.returncode} {r.stderr[:300]!r}")
+
+
 def endless_stream(tmp):
     with open("/dev/zero", "rb") as zero:
         r = run(["-"], tmp, stdin=zero, memory=1600 << 20)
@@ -393,7 +418,7 @@ def many_components(tmp):
 
 QUICK = [planted_links, check_planted_links, stale_index, long_page_name, full_disk, closed_pipe,
          interrupted, injection, quoting, bounded_reads, reader_limits, pool_options, small_memory,
-         path_list]
+         path_list, allow_file_scale]
 LARGE = [endless_stream, many_data_sets, many_components]
 
 for attack in QUICK if GROUP == "quick" else LARGE:

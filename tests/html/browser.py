@@ -54,12 +54,14 @@ def dump_dom(binary, page):
     return _run(binary, ["--dump-dom"], file_url(page)).decode("utf-8")
 
 
-def screenshot(binary, page, png, width=1280, height=1500):
-    """A PNG of the top of the page in a window of the given size."""
+def screenshot(binary, page, png, width=1280, height=1500, fragment=""):
+    """A PNG of the top of the page in a window of the given size, or of the part the fragment
+    ("r0") names."""
     png = os.path.abspath(png)
     if os.path.exists(png):
         os.remove(png)
-    _run(binary, [f"--screenshot={png}", f"--window-size={width},{height}"], file_url(page))
+    url = file_url(page) + ("#" + fragment if fragment else "")
+    _run(binary, [f"--screenshot={png}", f"--window-size={width},{height}"], url)
     if not os.path.exists(png):
         raise RuntimeError(f"chromium wrote no screenshot of {page}")
 
@@ -77,3 +79,48 @@ def picture(run, case_args, page, png, width=1280, height=1500, library=None):
     if binary is None:
         raise RuntimeError("chromium not found: install Debian's chromium or set TOBRIX_CHROMIUM")
     screenshot(binary, page, png, width, height)
+
+
+# Checks each filter of the first section in turn and records which of its rows the style sheet
+# shows: the filter itself is the style sheet's, the script only clicks and reads.
+_FILTER_PROBE = """<script>
+(function(){
+ var out={classes:[]};
+ var box=document.querySelector(BOX);
+ var rows=function(b){return [].map.call((b||box).querySelectorAll('section.changes tbody tr'),
+  function(tr){return getComputedStyle(tr).display==='none'?0:1;});};
+ var other=OTHER&&document.querySelector(OTHER);
+ [].forEach.call(box.querySelectorAll('section.changes tbody tr'),function(tr){
+  out.classes.push(tr.className);});
+ out['default']=rows();
+ ['changed','flagged','all'].forEach(function(v){
+  var input=box.querySelector('section.changes input[value='+v+']');
+  if(input){input.click();out[v]=rows();if(other)out[v+'@other']=rows(other);}});
+ document.body.setAttribute('data-probe',JSON.stringify(out));
+})();
+</script>"""
+
+
+def filter_probe(binary, page, probe_page, box="body", other=None):
+    """Which rows of the first section each filter shows, in a copy of the page without its own
+    script: {"default"|"all"|"changed"|"flagged": [1 shown, 0 hidden, ...], "classes": [...]};
+    None for a page without rows. `box` selects the result (a fragment's div) to probe; with
+    `other`, another result's rows are recorded too after each click ("changed@other", ...)."""
+    import json
+    import re
+
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    text = re.sub(r"<script>.*?</script>", "", text, flags=re.S)
+    probe = _FILTER_PROBE.replace("BOX", json.dumps(box)).replace("OTHER", json.dumps(other))
+    text = text.replace("</body>", probe + "</body>") if "</body>" in text else text + probe
+    with open(probe_page, "w", encoding="utf-8") as f:
+        f.write(text)
+    dom = dump_dom(binary, probe_page)
+    found = re.search(r'<body[^>]*data-probe="([^"]*)"', dom)
+    if not found:
+        raise RuntimeError(f"the filter probe found no result in {probe_page}")
+    import html
+
+    seen = json.loads(html.unescape(found[1]))
+    return seen if seen["classes"] else None

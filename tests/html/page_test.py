@@ -302,7 +302,189 @@ def check_dom(name, dom, doc):
             back = [a.attrs["href"] for a in target.walk() if a.tag == "a"]
             if "#" + li.attrs["id"] not in back:
                 fail(where, f"its cell links back to {back}")
+    check_changes(name, nodes, by_id, doc)
     return tree
+
+
+def expected_changes(doc):
+    """What the first section must list, from the JSON alone: {(routine, cell id): what the row
+    says} for every cell that changed, drew a warning or has a note, and the findings no cell
+    shows. A pair's direction examined first is the cell "rR-pK", the other "rR-pK-1" where the
+    pair takes two cells; any other changed word is "rR-cK"."""
+    rows, loose = {}, []
+    words = []  # per routine: (slot, element) -> (cell id, pair, direction)
+    for ri, routine in enumerate(doc["routines"]):
+        w = {}
+        for k, p in enumerate(routine["pairs"]):
+            two = len(p["sides"][0]) == len(p["sides"][1])
+            w[(p["slot"], p["element"])] = (f"r{ri}-p{k}", k, 0)
+            w[(p["slot"], p["other_element"])] = (f"r{ri}-p{k}-1", k, 1) if two else (f"r{ri}-p{k}", k, 0)
+        for k, c in enumerate(routine["changes"]):
+            e = c.get("element")
+            if not e or (e["slot"], e["element"]) not in w:
+                key = (e["slot"], e["element"]) if e and e.get("sides") else ("change", k)
+                w[key] = (f"r{ri}-c{k}", None, k)
+        words.append(w)
+
+    def row(ri, cell):
+        return rows.setdefault((ri, cell[0]), {"cell": cell, "changed": False, "warnings": [],
+                                               "notes": [], "typed": set()})
+
+    for ri, routine in enumerate(doc["routines"]):
+        for k, c in enumerate(routine["changes"]):
+            e = c.get("element")
+            key = (e["slot"], e["element"]) if e and e.get("sides") else ("change", k)
+            cell = words[ri][key]
+            r = row(ri, cell)
+            r["changed"] = True
+            # Where the value came from: the word's own, or the pair's where one cell shows both
+            # directions.
+            whole = cell[1] is not None and cell[2] == 0 and len(
+                {len(x) for x in routine["pairs"][cell[1]]["sides"]}) == 2
+            label = routine["pairs"][cell[1]]["provenance_label"] if whole else c.get("provenance_label")
+            if label and "label" not in r:
+                r["label"] = label
+            if (c.get("typed") or {}).get("line"):
+                r["typed"].add(c["typed"]["line"])
+        for k, wn in enumerate(routine["warnings"]):
+            if wn["pair"] is None:
+                loose.append(("warning", ri, wn["number"]))
+                continue
+            p = routine["pairs"][wn["pair"]]
+            row(ri, words[ri][(p["slot"], p["element"])])["warnings"].append(wn["number"])
+    for n in doc["notes"]:
+        e = n.get("element")
+        runs = [ri for ri, r in enumerate(doc["routines"])
+                if n["routine"] in (None, r["routine"])]
+        at = [ri for ri in runs if e and (e["slot"], e["element"]) in words[ri]]
+        if not at:
+            loose.append(("note", n["kind"]))
+            continue
+        r = row(at[0], words[at[0]][(e["slot"], e["element"])])
+        r["notes"].append(n["kind"])
+        r.setdefault("runs", set()).update(at)
+    for (ri, _), r in rows.items():
+        if r["cell"][1] is not None:
+            p = doc["routines"][ri]["pairs"][r["cell"][1]]
+            r["typed"] |= {t["line"] for t in p["typed"] if t and t.get("line")}
+    return rows, loose
+
+
+def check_changes(name, nodes, by_id, doc):
+    """The first section lists exactly the changed, warned and noted cells, each row linked to
+    its cell, saying why; the findings that no cell shows are listed without a link."""
+    section = next((n for n in nodes if n.tag == "section" and "changes" in n.classes()), None)
+    if section is None:
+        fail(name, "no section of changes")
+        return
+    first = next(n for n in nodes if n.tag == "section")
+    if first is not section:
+        fail(name, "the section of changes is not the page's first")
+    want, loose = expected_changes(doc)
+    trs = [n for n in section.walk() if n.tag == "tr" and n.parent.tag == "tbody"]
+    seen = {}
+    linked = 0
+    for tr in trs:
+        cells = [c for c in tr.children if c.tag == "td"]
+        text = [c.all_text() for c in cells]
+        links = [a.attrs["href"][1:] for a in cells[2].walk() if a.tag == "a"] if len(cells) > 2 else []
+        cell = tr.attrs.get("data-cell")
+        if cell is None:
+            continue
+        linked += 1
+        where = f"{name} list row {cell}"
+        ri = int(cell.split("-")[0][1:])
+        if links != [cell]:
+            fail(where, f"links to {links}")
+        if (ri, cell) in seen:
+            fail(where, "listed twice")
+        seen[(ri, cell)] = tr
+        w = want.get((ri, cell))
+        if w is None:
+            fail(where, f"listed, but neither changed, warned nor noted: {text}")
+            continue
+        if "TOBRIX_" + text[0] != doc["routines"][ri]["routine"]:
+            fail(where, f"names routine {text[0]!r}")
+        classes = set(tr.classes())
+        flagged = bool(w["warnings"] or w["notes"])
+        if ("changed" in classes, "flagged" in classes) != (w["changed"], flagged):
+            fail(where, f"classes {classes}, changed {w['changed']}, warned or noted {flagged}")
+        why = text[6]
+        if w.get("label") and not why.startswith(w["label"]):
+            fail(where, f"why {why!r}, the JSON {w['label']!r}")
+        for number in w["warnings"]:
+            if f"message {number}" not in why:
+                fail(where, f"message {number} not in {why!r}")
+        for kind in w["notes"]:
+            if f"note {kind}" not in why:
+                fail(where, f"note {kind} not in {why!r}")
+        for line in w["typed"]:
+            if f"{doc['source']}:{line}:" not in text[7]:
+                fail(where, f"typed line {line} not in {text[7]!r}")
+        # The link reaches the cell it names, which shows what the row says.
+        target = by_id.get(cell)
+        _, pair, other = w["cell"]
+        routine = doc["routines"][ri]
+        if target is None or target.tag != "td":
+            fail(where, f"its link reaches {target and target.tag}")
+        elif pair is not None:
+            p = routine["pairs"][pair]
+            if (target.attrs.get("data-pair"), target.attrs.get("data-dir")) != (str(pair), str(other)):
+                fail(where, f"its link reaches {target.attrs}")
+            elif len(p["sides"][0]) == len(p["sides"][1]):
+                if not same(page_value(text[5]), value_of(p["final"][other])):
+                    fail(where, f"after {text[5]!r}, the JSON {p['final'][other]!r}")
+                if not same(page_value(text[4]), value_of(p["given"][other])):
+                    fail(where, f"before {text[4]!r}, the JSON {p['given'][other]!r}")
+        else:
+            c = routine["changes"][other]
+            shown = target.own_label() if "v" in target.classes() else target.all_text()
+            after = str(c["after"]) if not c["real"] else value_of(c["after"])
+            if text[5] != shown or not same(page_value(shown) if c["real"] else shown, after):
+                fail(where, f"after {text[5]!r}, its cell {shown!r}, the JSON {c['after']!r}")
+    for key in want.keys() - seen.keys():
+        fail(name, f"{key} changed, warned or noted, and not listed")
+    if len(trs) - linked != len(loose):
+        fail(name, f"{len(trs) - linked} rows without a cell, expected {loose}")
+    # The filter's counts.
+    labels = [n.all_text() for n in section.walk() if n.tag == "label"]
+    counts = [len(trs), sum("changed" in t.classes() for t in trs),
+              sum("flagged" in t.classes() for t in trs)]
+    if trs and [int(re.search(r"\((\d+)\)", t)[1]) for t in labels] != counts:
+        fail(name, f"filter labels {labels}, rows {counts}")
+
+
+def check_filter(name, page):
+    """The filter works with the style sheet alone: the page without its script shows every row,
+    and checking "changed" or "warned or noted" hides exactly the other rows."""
+    seen = browser.filter_probe(browser.find(), page, page + ".probe.html")
+    if seen is None:
+        return
+    if set(seen["default"]) - {1}:
+        fail(name, f"rows hidden before any filter: {seen['default']}")
+    for value in ("all", "changed", "flagged"):
+        want = [1 if value == "all" or value in c else 0 for c in seen["classes"]]
+        if seen[value] != want:
+            fail(name, f"filter {value}: rows shown {seen[value]}, expected {want}")
+
+
+def check_coverage(name, nodes, text_report):
+    """Each routine's coverage lines: the text report's, word for word."""
+    want, routine, at = [], None, False
+    for line in text_report.split("\n"):
+        if line.startswith("TOBRIX_"):
+            want.append([])
+        elif line.startswith("  "):
+            at = line == "  coverage:" or (at and line.startswith("    "))
+            if at and line.startswith("    "):
+                want[-1].append(line.strip())
+    shown = []
+    for n in nodes:
+        if n.tag == "section" and "routine" in n.classes():
+            shown.append([li.all_text() for u in n.walk() if u.tag == "ul" and "coverage" in u.classes()
+                          for li in u.walk() if li.tag == "li"])
+    if shown != want:
+        fail(name, f"coverage lines {shown}, the text report's {want}")
 
 
 def provenance_styles(tree):
@@ -379,10 +561,14 @@ def run_case(run, out, case, extra):
     name = os.path.splitext(os.path.basename(case))[0]
     page, png = os.path.join(out, name + ".html"), os.path.join(out, name + ".png")
     args = [*extra] + ([] if case == "builtin" else [case])
-    browser.picture(run, args, page, png)
+    # Tall enough that the first matrix is in view below the list of changes.
+    browser.picture(run, args, page, png, height=2400)
     doc = json.loads(subprocess.run([run, "--json", *args], capture_output=True, text=True,
                                     check=True).stdout)
     tree = check_dom(name, browser.dump_dom(browser.find(), page), doc)
+    text = subprocess.run([run, *args], capture_output=True, text=True, check=True).stdout
+    check_coverage(name, list(tree.walk()), text)
+    check_filter(name, page)
     check_styles(name, tree)
     check_screenshot(name, png, tree, doc)
     return name

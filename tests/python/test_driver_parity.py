@@ -2,6 +2,7 @@
 document, byte for byte, and the same refusal."""
 
 import csv
+import json
 import os
 
 import pytest
@@ -14,6 +15,8 @@ CASES = sorted(
     for p in [*SOURCE_DIR.glob("examples/*.json"), *SOURCE_DIR.glob("tests/run/cases/*.json"),
               *HERE.glob("cases/*.json")])
 BAD_DIR = SOURCE_DIR / "tests/run/bad"
+# Cases with notes of every kind, and coverage in every pair block family.
+NOTED = sorted(str(p.relative_to(SOURCE_DIR)) for p in SOURCE_DIR.glob("tests/run/findings/*.json"))
 
 
 def refusals():
@@ -28,6 +31,26 @@ def test_json_is_the_drivers(path, driver, library, in_source_dir):
     code, out, err = driver("--json", path)
     assert code == 0, err
     assert tobrix.Case.from_file(path).run(library=library).to_json() == out
+
+
+def plain(v):
+    """Records as the plain dicts and lists the JSON document is read into."""
+    if isinstance(v, dict):
+        return {k: plain(x) for k, x in v.items()}
+    return [plain(x) for x in v] if isinstance(v, list) else v
+
+
+@pytest.mark.parametrize("path", NOTED + CASES)
+def test_notes_and_coverage_are_the_drivers(path, driver, library, in_source_dir):
+    code, out, err = driver("--json", path)
+    assert code == 0, err
+    doc = json.loads(out)
+    result = tobrix.Case.from_file(path).run(library=library)
+    assert all(isinstance(n, tobrix.NoteRecord) for n in result.notes)
+    assert [plain(n) for n in result.notes] == doc["notes"]
+    assert all(isinstance(c, tobrix.CoverageRecord) for c in result.coverage)
+    assert [plain(c) for c in result.coverage] == [
+        {"routine": r["routine"], **c} for r in doc["routines"] for c in r["coverage"]]
 
 
 @pytest.mark.parametrize("gate", ["no", "2", [1, 3]])

@@ -2,7 +2,9 @@
 state in the process."""
 
 import ctypes
+import json
 import os
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -73,6 +75,29 @@ def test_records_read_as_attributes_and_as_the_json_fields(library):
     assert "Result" in repr(result) and "mea_co2_water.json" in repr(result)
 
 
+def test_notes_and_coverage_read_as_records_with_a_line_of_their_own(library):
+    findings = SOURCE_DIR / "tests/run/findings"
+    result = tobrix.Case.from_file(findings / "conflict_gmsa81.json").run(library=library)
+    [note] = result.notes
+    assert (note.kind, note.routine, note.line, note.column) == ("conflict", "TOBRIX_GMSA81", 7, 41)
+    assert note.values_ == note["values"] == [0.5, 0.7, 0.5]  # both typed, then the one kept
+    assert note.element.block == "GMSA81_P"
+    assert repr(note) == f"<tobrix note conflict at 7:41: {note.message}>"
+    coverage, q = result.coverage
+    assert (coverage.block, q.block, q.not_given) == ("GMSA81_P", "GMSA81_Q", [1])
+    assert repr(coverage) == ("<tobrix coverage TOBRIX_GMSA81 GMSA81_P component pairs: 1 pair, "
+                              "0 in one direction, 1 in both, 0 not given>")
+    pairs = result.routines[0].pairs
+    assert pairs[coverage.both_directions[0]].typing == "both_differ"
+    # A case from Python values has no file: its notes have no line.
+    built = tobrix.Case.from_dict(json.loads((findings / "conflict_gmsa81.json").read_text()))
+    [note] = built.run(library=library).notes
+    assert (note.line, note.column) == (None, None)
+    assert repr(note).startswith("<tobrix note conflict: ")
+    with pytest.raises(AttributeError):
+        result.notes = []
+
+
 def test_to_dataframe_needs_pandas_only_when_called(library, monkeypatch):
     result = tobrix.Case.from_file(SOURCE_DIR / "examples/mea_co2_water.json").run(library=library)
     monkeypatch.setitem(sys.modules, "pandas", None)  # as if it were not installed
@@ -89,9 +114,43 @@ def test_the_rich_display_is_the_pages_body_in_a_box_of_its_own(driver, in_sourc
     fragment = tobrix.Case.from_file(path).run()._repr_html_()
     assert fragment.startswith('<div class="tobrix-result"><style>') and fragment.endswith("</div>")
     body = page[page.index("<header"):page.index('<div id="detail"')]
-    assert fragment[fragment.index("<header"):-len("</div>")] == body
+    # The page's body, with ids of its own ("x1f2e3d4c-r0-p3" for "r0-p3").
+    prefix = re.search(r'<section class="routine" id="(x[0-9a-f]{8}-)r0"', fragment)[1]
+    shown = fragment[fragment.index("<header"):-len("</div>")]
+    assert shown.replace('"' + prefix, '"').replace('"#' + prefix, '"#') == body
+    assert not re.search(r'(id|href)="#?r\d', shown)
     style = fragment[fragment.index("<style>") + 7:fragment.index("</style>")]
     rules = [r.strip() for r in style.split("}") if "{" in r]
     # Every rule of the page's style, confined to the box (the printed page's margins aside).
     assert all(r.startswith((".tobrix-result", "@media", "@page")) for r in rules), rules
     assert "<script" not in fragment
+
+
+def test_two_results_in_one_notebook_keep_their_own_filters_and_links(tmp_path):
+    """Two fragments in one document, as a notebook shows them: each one's filter hides only its
+    own rows, with no script, and each one's links lead into itself."""
+    sys.path.insert(0, str(SOURCE_DIR / "tests/html"))
+    import browser
+
+    if browser.find() is None:
+        pytest.skip("chromium not found")
+    first = tobrix.Case.from_file(SOURCE_DIR / "examples/water_methanol_salts.json").run()
+    second = tobrix.Case.from_file(SOURCE_DIR / "examples/mea_co2_water.json").run()
+    page = tmp_path / "notebook.html"
+    page.write_text("<!DOCTYPE html><html><body>" + first._repr_html_() + second._repr_html_() +
+                    "</body></html>", encoding="utf-8")
+    boxes = [".tobrix-result:nth-of-type(1)", ".tobrix-result:nth-of-type(2)"]
+    seen = [browser.filter_probe(browser.find(), str(page), str(tmp_path / f"probe{k}.html"),
+                                 boxes[k], boxes[1 - k]) for k in (0, 1)]
+    for s in seen:
+        assert s["default"] == [1] * len(s["classes"])
+        assert s["flagged"] == [int("flagged" in c) for c in s["classes"]]
+        assert s["changed"] == [int("changed" in c) for c in s["classes"]]
+    # A click in one result leaves the other's rows in view.
+    for k in (0, 1):
+        assert 0 in seen[k]["flagged"]
+        assert seen[k]["flagged@other"] == [1] * len(seen[1 - k]["classes"])
+    html = page.read_text(encoding="utf-8")
+    ids = re.findall(r' id="([^"]+)"', html)
+    assert len(ids) == len(set(ids))
+    assert set(re.findall(r' href="#([^"]+)"', html)) <= set(ids)

@@ -1,7 +1,8 @@
 """Every kind of note, end to end: for each row of findings.tsv, tobrix-run on the case in
 findings/ prints the note (with the file, line and column of what was typed) and the coverage
 line, writes the same note to its JSON document, and with --strict of that kind prints the note
-on stderr and exits 1, while --strict of another kind leaves the exit code at 0.
+on stderr and exits 1, while --strict of another kind leaves the exit code at 0. For each row of
+typed_locations.tsv, a value of a second data set is found at its own line and column.
 
     findings_check.py TOBRIX_RUN"""
 
@@ -19,8 +20,8 @@ NOTE = re.compile(r"^(?P<file>[^:]+):(?P<line>\d+):(?P<column>\d+): (?P<kind>[a-
                   r"(?P<message>.*)$")
 
 
-def rows():
-    with open(HERE / "findings.tsv", newline="") as f:
+def rows(table="findings.tsv"):
+    with open(HERE / table, newline="") as f:
         for row in csv.reader(f, delimiter="\t", quoting=csv.QUOTE_NONE):
             if row and not row[0].startswith("#"):
                 yield row
@@ -28,6 +29,17 @@ def rows():
 
 def run(*args):
     return subprocess.run([RUN, *args], cwd=HERE / "findings", capture_output=True, text=True)
+
+
+def label(e):
+    """"GM18_PAIR_189 coefficient 3" and "H2O / (NA+ CL-)": an element as the reports name it."""
+    block = e["block"]
+    if block == "NRTL" and e.get("field"):
+        block = f"NRTL({e['field']})"
+    if e.get("coefficient"):
+        block += f" coefficient {e['coefficient']}"
+    sides = " / ".join(f"({' '.join(s)})" if len(s) > 1 else s[0] for s in e["sides"])
+    return block, sides
 
 
 def coverage_line(c):
@@ -77,6 +89,41 @@ class Findings(unittest.TestCase):
                 self.assertEqual(run(f"--strict={other}", f"{name}.json").returncode, 0)
         self.assertEqual(kinds, {"typed_not_given", "marker_value", "conflict",
                                  "estimate_skipped", "never_read", "odd_charge"})
+
+    def test_typed_locations_of_a_second_data_set(self):
+        """Every form with data sets: the value a case gives for data set 2 is found at its own
+        line and column, by the JSON document, the coverage listing and check's spots."""
+        docs, listings, spots = {}, {}, {}
+        for name, shows, routine, block, sides, data_set, direction, where in rows(
+                "typed_locations.tsv"):
+            with self.subTest(case=name, block=block, sides=sides, shows=shows):
+                if name not in docs:
+                    docs[name] = json.loads(run("--json", name).stdout)
+                    listings[name] = run("--show", "coverage", name).stdout.splitlines()
+                    spots[name] = run("check", "--no-progress", "--fail-on", "changes",
+                                      "--format", "github", name).stdout
+                [rr] = [r for r in docs[name]["routines"] if r["routine"] == "TOBRIX_" + routine]
+                line, column = map(int, where.split(":"))
+                subject = f"{block} {sides}, data set {data_set}"
+                if shows == "pair":
+                    [pair] = [p for p in rr["pairs"] if label(p) == (block, sides)
+                              and p["data_set"] == int(data_set)]
+                    typed = pair["typed"][int(direction) - 1]
+                    self.assertEqual((typed["line"], typed["column"]), (line, column))
+                    coefficient = block.partition(" ")[2]  # listed after the sides
+                    listed = f"{sides}  {coefficient + '  ' if coefficient else ''}data set {data_set}:"
+                    self.assertTrue(any(l.strip().startswith(listed) and where in l
+                                        for l in listings[name]), where)
+                    continue
+                if shows == "change":
+                    [change] = [c for c in rr["changes"] if c.get("element")
+                                and label(c["element"]) == (block, sides)
+                                and c["element"]["data_set"] == int(data_set)]
+                    typed = change["typed"]
+                    self.assertEqual((typed["line"], typed["column"]), (line, column))
+                self.assertIn(f"::error file={name},line={line},col={column},title={routine} "
+                              f"changed changed-value::{routine} changed: {subject}: ",
+                              spots[name])
 
     def test_strict_alone_takes_every_kind_and_refuses_an_unknown_one(self):
         self.assertEqual(run("--strict", "odd_charge.json").returncode, 1)

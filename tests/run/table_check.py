@@ -5,6 +5,7 @@ blocks read back through the JSON document, the schema accepts it, and exporting
 the same tables. Then refused tables, each with its FILE:LINE:COL line.
     table_check.py TOBRIX_RUN REPOSITORY"""
 import json
+import os
 import re
 import pathlib
 import subprocess
@@ -132,6 +133,10 @@ refused = [
      "import: the tables give data set 3, the case has 1"),
     ("control character", {"l.csv": "block,side1,side2,data_set,value\nGMELCM,H2O,M\x1bOH,,1\n"},
      "l.csv:2:13: a control character in a field"),
+    ("Latin-1 text", {"l.csv": b"block,side1,side2,data_set,value,source\n"
+                               b"GMELCM,H2O,MEOH,,0.5,caf\xe9\n"},
+     "l.csv:2:25: a byte that is not UTF-8 text (save the table as UTF-8)"),
+    ("a title that is not UTF-8", {}, "--title: not UTF-8 text"),
 ]
 bad = scratch / "bad"
 bad.mkdir()
@@ -140,8 +145,13 @@ for name, files, line in refused:
         f.unlink()
     (bad / "c.csv").write_text(components, encoding="utf-8")
     for fname, text in files.items():
-        (bad / fname).write_text(text, encoding="utf-8")
+        if isinstance(text, bytes):
+            (bad / fname).write_bytes(text)
+        else:
+            (bad / fname).write_text(text, encoding="utf-8")
     extra = ["--data-sets", "1"] if "data set" in name else []
+    if "title" in name:
+        extra = ["--title", os.fsdecode(b"Eau sal\xe9e")]
     done = run("import", "--routines", "GM081,VAQ003", *extra, "c.csv", *files, cwd=bad)
     if done.returncode != 2 or done.stderr != f"tobrix-run: {line}\n":
         failures.append(f"{name}: exit {done.returncode}, printed {done.stderr!r}, expected "

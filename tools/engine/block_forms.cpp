@@ -97,7 +97,9 @@ class Reader {
                            (place == Place::Chosen || !same(words_[k], start)) &&
                            (place != Place::InRecord || word_is_read(b_, e, c_, charges_));
         typed_.words->typed[k] = typed;
-        if (typed_.doc) typed_.words->where[k] = typed ? typed_.doc->where(j) : SourceLocation{};
+        // Where the word stands, typed or not: a placeholder that a routine replaced is still
+        // the place in the file where that word changed.
+        if (typed_.doc) typed_.words->where[k] = typed_.doc->where(j);
     }
 
     // The content of one element whose first word is element e: a value, or a record.

@@ -30,14 +30,6 @@ bool has_sets(Shape shape) {
     return traits(shape).data_sets;
 }
 
-// Marks which word of a record an element is: coefficient, word or field, from 1.
-void set_part(Element& el, Part part, std::int64_t w) {
-    const int k = static_cast<int>(w) + 1;
-    if (part == Part::Coefficient) el.coefficient = k;
-    if (part == Part::Word) el.word = k;
-    if (part == Part::Field) el.field = k;
-}
-
 Side one(const Names& names, std::int64_t x) {
     return {names.ids[x]};
 }
@@ -81,6 +73,13 @@ void describe_packed(const Counts& c, const Names& n, std::int64_t p, std::int64
 }
 
 } // namespace
+
+void set_part(Element& el, Part part, std::int64_t w) {
+    const int k = static_cast<int>(w) + 1;
+    if (part == Part::Coefficient) el.coefficient = k;
+    if (part == Part::Word) el.word = k;
+    if (part == Part::Field) el.field = k;
+}
 
 std::string block_name(const BlockInfo& b) {
     return b.name;

@@ -50,6 +50,9 @@ void classify(const std::vector<std::string>& ids, const std::vector<double>& ch
 bool word_is_read(const BlockInfo& b, std::int64_t e, const Counts& c,
                   const std::vector<double>& charges);
 
+// Marks which word w (from 0) of its record an element is: its coefficient, word or field.
+void set_part(Element& el, Part part, std::int64_t w);
+
 // nullopt when the element cannot be named (it lies past the layout for N and S).
 std::optional<Described> describe(const BlockInfo& b, std::int64_t e, const Counts& c,
                                   const Names& names);

@@ -44,9 +44,11 @@ struct CaseComponent {
 // Which words of a block the case typed, and where: a word the case left out, or gave as
 // "default", is not typed.
 struct TypedWords {
-    std::vector<bool> typed;           // one per word of the block
-    std::vector<SourceLocation> where; // one per word; empty for text that no user wrote
-    bool flat = false;                 // given in the slot form, every word in store order
+    std::vector<bool> typed; // one per word of the block
+    // One per word: where the case wrote it, typed or not (a placeholder of a matrix, say);
+    // unknown for a word it left out; empty for text that no user wrote.
+    std::vector<SourceLocation> where;
+    bool flat = false; // given in the slot form, every word in store order
     std::map<std::int64_t, std::string> sources; // word -> "source" of the entry that gave it
     bool at(std::int64_t e) const { return typed[static_cast<std::size_t>(e)]; }
     SourceLocation location(std::int64_t e) const {

@@ -62,6 +62,10 @@ struct ShapeTraits {
 };
 
 const ShapeTraits& traits(Shape shape);
+// A block of pairs, plain or packed: each element has a second direction, the pair's other one.
+inline bool keyed_by_pairs(Shape shape) {
+    return traits(shape).keyed == Keyed::Pair || traits(shape).keyed == Keyed::PackedPair;
+}
 
 // --- Parameter blocks -------------------------------------------------------------------------
 

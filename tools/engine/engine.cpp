@@ -143,11 +143,6 @@ Change describe_change(const emu::Change& ch, const Context& ctx, const StoreMap
     return w;
 }
 
-bool pair_shaped(Shape s) {
-    const Keyed k = traits(s).keyed;
-    return k == Keyed::Pair || k == Keyed::PackedPair;
-}
-
 void collect_pairs(const BlockInfo& b, const Context& ctx, std::int64_t offset,
                    const emu::Snapshot& before, const emu::Snapshot& after, std::vector<Pair>& out,
                    std::vector<double>& first_given) {
@@ -232,10 +227,9 @@ void match_warnings(const RoutineInfo& r, RoutineResult& rr, const std::vector<d
         std::optional<std::size_t> best;
         if (w.kind == WarningKind::Asymmetric && printed_set) {
             // The printed data set names the pair: the first unused one of that data set.
-            auto at = std::lower_bound(c.pairs.begin(), c.pairs.end(), *printed_set,
-                                       [&](std::size_t idx, std::int64_t ds) {
-                                           return ds_of(idx) < ds;
-                                       });
+            auto at =
+                std::lower_bound(c.pairs.begin(), c.pairs.end(), *printed_set,
+                                 [&](std::size_t idx, std::int64_t ds) { return ds_of(idx) < ds; });
             for (; at != c.pairs.end() && ds_of(*at) == *printed_set; ++at)
                 if (!spent(*at)) {
                     best = *at;
@@ -303,7 +297,7 @@ RoutineResult run_one(const RoutineInfo& r, ModelRoutine fn, const Case& c, cons
     }
     for (std::int64_t slot : r.writes) {
         const BlockInfo& b = *find_block(slot);
-        if (pair_shaped(b.shape))
+        if (keyed_by_pairs(b.shape))
             collect_pairs(b, ctx, emu::offset(slot), before, after, rr.pairs, first_given);
     }
     const auto& calls = emu::gm05_calls();
@@ -409,7 +403,9 @@ Result run_case(const Case& c, const Library& library, const RunOptions& options
         match_warnings(*c.routines[k], rr, pass.first_given[k], rendered[k]);
         if (!rr.skipped) {
             add_typing(c, rr);
+            const std::size_t first = result.notes.size();
             add_routine_notes(*c.routines[k], c, rr, result.notes);
+            for (std::size_t n = first; n < result.notes.size(); ++n) result.notes[n].run = k;
             rr.coverage = coverage_of(c, rr);
         }
         add(result.summary, rr.summary);

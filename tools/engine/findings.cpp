@@ -85,8 +85,12 @@ void add_typing(const Case& c, RoutineResult& rr) {
             p.typing = a ? Typing::First : b ? Typing::Second : Typing::Neither;
         }
     }
-    for (Change& ch : rr.changes)
-        if (ch.element && ch.real) ch.typed = typed_word(c, ch.element->slot, ch.element->index);
+    for (Change& ch : rr.changes) {
+        if (!ch.element || !ch.real) continue;
+        ch.typed = typed_word(c, ch.element->slot, ch.element->index);
+        if (const auto it = c.typed.find(ch.element->slot); it != c.typed.end())
+            ch.written = it->second.location(ch.element->index);
+    }
 }
 
 void add_case_notes(const Case& c, std::vector<Note>& out) {

@@ -92,6 +92,9 @@ struct Change {
     Value before_value, after_value;      // set when `real`
     std::optional<Provenance> provenance; // set for parameter words
     std::optional<Typed> typed;           // what the case typed for this word, if it did
+    // Where the case wrote this word, typed or not (a placeholder of a matrix or of "values"
+    // that counts as not given); unknown for a word it left out.
+    SourceLocation written;
 };
 
 // One pair of a pair block, both directions, as the routine left it.
@@ -134,6 +137,9 @@ struct Note {
     std::vector<Value> values;      // the values concerned, as typed (then what became of them)
     SourceLocation where;           // where the user typed what the note is about
     std::string message;            // one line, in the case's terms
+    // The run it is about: index into Result::routines (a case may name a routine twice); none
+    // when about the case alone.
+    std::optional<std::size_t> run = std::nullopt;
 };
 
 // Which pairs of one family of a pair block a routine visits, and which the case gave.

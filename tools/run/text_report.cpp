@@ -1,12 +1,14 @@
 #include "run/text_report.h"
 
 #include <algorithm>
-#include <bit>
+#include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/pair_grid.h"
 #include "run/number_text.h"
 #include "run/report_text.h"
 
@@ -83,12 +85,13 @@ Lines sibling_lines(const RoutineResult& r) {
     return out;
 }
 
-Lines note_lines(const Result& result, const std::string& routine) {
+// The notes of one run of a routine (a case may name a routine twice, and each run has its own),
+// or with no run, those about the case alone.
+Lines note_lines(const Result& result, std::optional<std::size_t> run) {
     Lines out;
     for (const Note& n : result.notes)
-        if (n.routine == routine)
-            out.push_back((routine.empty() ? "  " : "    ") +
-                          escape_controls(note_text(result.source, n)));
+        if (n.run == run)
+            out.push_back((run ? "    " : "  ") + escape_controls(note_text(result.source, n)));
     return out;
 }
 
@@ -125,7 +128,7 @@ Sections sections_of(const Result& result, const RoutineResult& r) {
             change_lines(r),
             pair_lines(r),
             sibling_lines(r),
-            note_lines(result, r.name),
+            note_lines(result, static_cast<std::size_t>(&r - result.routines.data())),
             coverage_lines(result, r, false)};
 }
 
@@ -155,7 +158,7 @@ void print_case_line(const Result& result, std::ostream& out) {
         << count_text(n, "component") << ", " << count_text(result.settings.data_sets, "data set")
         << ")\n";
     if (!result.description.empty()) out << "  " << escape_controls(result.description) << "\n";
-    const Lines notes = note_lines(result, "");
+    const Lines notes = note_lines(result, std::nullopt);
     if (!notes.empty()) out << "notes:\n";
     for (const std::string& line : notes) out << line << "\n";
 }
@@ -196,129 +199,48 @@ class FinalView {
         Lines out;
         for (const FinalBlock& fb : r_.blocks) {
             const BlockInfo& b = *find_block(fb.slot);
-            for (std::int64_t s = 0; s < counts_.s; ++s) block(b, fb, s, out);
+            if (!keyed_by_pairs(b.shape)) continue;
+            const PairBlockGrids grids(b, counts_, names_);
+            for (const PairGrid& g : grids.grids()) grid(b, fb, g, out);
         }
         return out;
     }
 
   private:
-    std::string cell(const FinalBlock& fb, std::int64_t e) const {
-        return number_text(fb.words[static_cast<std::size_t>(e)]);
+    // A cell of a packed block shows both directions of its pair: one value, or both where they
+    // differ. The other blocks give each direction a cell of its own.
+    std::string cell(const FinalBlock& fb, const PairGrid& g, const GridCell& c) const {
+        if (c.word < 0) return "-";
+        const Value& x = fb.words[static_cast<std::size_t>(c.word)];
+        if (g.square()) return number_text(x);
+        const Value& y = fb.words[static_cast<std::size_t>(c.partner)];
+        return same_value(x, y) ? number_text(x) : number_text(x) + " | " + number_text(y);
     }
 
-    std::string electrolyte(std::int64_t c, std::int64_t a) const {
-        return sides_label({{names_.ids[c], names_.ids[a]}});
-    }
-
-    // The two directions of a packed pair: one value, or both where they differ.
-    std::string packed_cell(const FinalBlock& fb, std::int64_t e, std::int64_t other) const {
-        const Value& x = fb.words[static_cast<std::size_t>(e)];
-        const Value& y = fb.words[static_cast<std::size_t>(other)];
-        const bool same =
-            x.has_value() == y.has_value() &&
-            (!x || std::bit_cast<std::int64_t>(*x) == std::bit_cast<std::int64_t>(*y));
-        return same ? number_text(x) : number_text(x) + " | " + number_text(y);
-    }
-
-    // N x N: row i, column j is the pair i / j; `at` is the word of the record shown, `parts`
-    // says the block's records are split into one matrix per coefficient.
-    void matrix(const FinalBlock& fb, const std::string& title, std::int64_t base, bool parts,
-                std::int64_t at, Lines& out) const {
-        const BlockInfo& b = *find_block(fb.slot);
-        bool all_start = true;
-        Table t{title, names_.ids, {}};
-        for (std::int64_t i = 0; i < counts_.n; ++i) {
-            std::vector<std::string> cells;
-            for (std::int64_t j = 0; j < counts_.n; ++j) {
-                const std::int64_t e = base + element_position(b, counts_, {i, j}) + at;
-                const double word = fb.words[e].value_or(r_.settings.marker);
-                all_start = all_start &&
-                            std::bit_cast<std::int64_t>(word) ==
-                                std::bit_cast<std::int64_t>(start_value(b, e, r_.settings.marker));
-                cells.push_back(cell(fb, e));
-            }
-            t.rows.push_back({names_.ids[i], std::move(cells)});
-        }
+    void grid(const BlockInfo& b, const FinalBlock& fb, const PairGrid& g, Lines& out) const {
         // Five-coefficient blocks hold mostly untouched coefficients: one line for those.
-        if (all_start && parts) {
-            const double start = start_value(b, at, r_.settings.marker);
-            out.push_back("  " + title + ": every pair holds " +
-                          number_text(start == r_.settings.marker ? Value{} : Value{start}) +
+        if (g.record_word && std::all_of(g.cells.begin(), g.cells.end(), [&](const GridCell& c) {
+                return same_value(fb.words[static_cast<std::size_t>(c.word)].value_or(marker()),
+                                  start_value(b, c.word, marker()));
+            })) {
+            const double start = start_value(b, *g.record_word, marker());
+            out.push_back("  " + g.title + ": every pair holds " +
+                          number_text(start == marker() ? Value{} : Value{start}) +
                           ", its value when not given");
             return;
+        }
+        Table t{g.title, {}, {}};
+        for (const Side& s : g.cols) t.columns.push_back(sides_label({s}));
+        for (std::size_t r = 0; r < g.rows.size(); ++r) {
+            std::vector<std::string> cells;
+            for (std::size_t c = 0; c < g.cols.size(); ++c)
+                cells.push_back(cell(fb, g, g.at(r, c)));
+            t.rows.push_back({sides_label({g.rows[r]}), std::move(cells)});
         }
         render(t, out);
     }
 
-    void packed(const FinalBlock& fb, std::int64_t s, Lines& out) const {
-        const Counts& k = counts_;
-        const std::int64_t base = s * k.l();
-        const std::string set = "  data set " + std::to_string(s + 1);
-        if (k.q() > 0) {
-            Table t{fb.name + set + ": molecule / electrolyte", {}, {}};
-            for (std::int64_t c = 0; c < k.nc; ++c)
-                for (std::int64_t a = 0; a < k.na; ++a)
-                    t.columns.push_back(electrolyte(names_.cations[c], names_.anions[a]));
-            for (std::int64_t m = 0; m < k.nm; ++m) {
-                std::vector<std::string> cells;
-                for (std::int64_t c = 1; c <= k.nc; ++c)
-                    for (std::int64_t a = 1; a <= k.na; ++a)
-                        cells.push_back(packed_cell(fb,
-                                                    base + packed_molecule_first(k, m + 1, c, a),
-                                                    base + packed_molecule_second(k, m + 1, c, a)));
-                t.rows.push_back({names_.ids[names_.molecules[m]], std::move(cells)});
-            }
-            render(t, out);
-        }
-        // Like ions paired through a common ion: row / column, per common ion.
-        auto like = [&](bool anion_common) {
-            const auto& common = anion_common ? names_.anions : names_.cations;
-            const auto& members = anion_common ? names_.cations : names_.anions;
-            if (members.size() < 2) return;
-            for (std::size_t x = 0; x < common.size(); ++x) {
-                Table t{fb.name + set + ": " + (anion_common ? "cations" : "anions") +
-                            " with the common " + (anion_common ? "anion " : "cation ") +
-                            names_.ids[common[x]],
-                        {},
-                        {}};
-                for (std::int64_t m : members) t.columns.push_back(names_.ids[m]);
-                const auto n = static_cast<std::int64_t>(members.size());
-                const auto ion = static_cast<std::int64_t>(x) + 1;
-                for (std::int64_t row = 1; row <= n; ++row) {
-                    std::vector<std::string> cells;
-                    for (std::int64_t col = 1; col <= n; ++col) {
-                        if (row == col) {
-                            cells.push_back("-");
-                            continue;
-                        }
-                        auto at = [&](std::int64_t r, std::int64_t c) {
-                            return base + (anion_common ? packed_common_anion(k, ion, r, c)
-                                                        : packed_common_cation(k, ion, r, c));
-                        };
-                        cells.push_back(packed_cell(fb, at(row, col), at(col, row)));
-                    }
-                    t.rows.push_back({names_.ids[members[row - 1]], std::move(cells)});
-                }
-                render(t, out);
-            }
-        };
-        like(true);
-        like(false);
-    }
-
-    void block(const BlockInfo& b, const FinalBlock& fb, std::int64_t s, Lines& out) const {
-        const std::string set = "  data set " + std::to_string(s + 1);
-        const std::int64_t base = s * set_words(b, counts_);
-        const ShapeTraits& t = traits(b.shape);
-        if (t.keyed == Keyed::PackedPair) return packed(fb, s, out);
-        if (t.keyed != Keyed::Pair) return;
-        // A record block shows its paired field; a block of coefficients, each coefficient.
-        if (const BlockView* v = paired_view(b))
-            return matrix(fb, std::string(v->name) + set, base, false, v->field - 1, out);
-        if (t.words == 1) return matrix(fb, fb.name + set, base, false, 0, out);
-        for (std::int64_t c = 0; c < t.words; ++c)
-            matrix(fb, fb.name + " coefficient " + std::to_string(c + 1) + set, base, true, c, out);
-    }
+    double marker() const { return r_.settings.marker; }
 
     const Result& r_;
     Counts counts_;

@@ -163,7 +163,7 @@ json to_case_json(py::handle value, const std::string& source, const std::string
 
 bool is_parameter_field(std::string_view key) {
     return key == "value" || key == "before" || key == "after" || key == "kept" || key == "given" ||
-           key == "final";
+           key == "final" || key == "values" || key == "not_given_value";
 }
 
 void release(json& j) noexcept {

@@ -41,7 +41,8 @@ void release(nlohmann::ordered_json& j) noexcept;
 bool is_parameter_field(std::string_view key);
 
 // Part of the engine's JSON document as Python values. The values of parameter words ("value",
-// "before", "after", "kept", "given", "final") become floats, None for the marker; JSON shows
+// "before", "after", "kept", "given", "final", a note's "values", a coverage's "not_given_value")
+// become floats, None for the marker; JSON shows
 // non-finite values as strings.
 // Objects become `record_type(dict)` (tobrix.Record).
 pybind11::object from_result_json(const nlohmann::ordered_json& j, pybind11::handle record_type,

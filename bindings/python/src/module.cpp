@@ -129,23 +129,22 @@ class Result {
     const engine::Case& source_case() const { return *case_; }
     const json& doc() const { return doc_; }
 
-    // The entries of every routine in one list; `add_routine` puts the routine's name first.
-    py::list entries(const char* field, bool add_routine) const {
-        const py::object record = record_type();
-        // A warning's own record type adds what the JSON leaves to the reader (its components).
-        const py::object outer =
-            std::string_view(field) == "warnings" ? record_type("WarningRecord") : record;
+    // The entries of every routine in one list, each of the record type `type`; `add_routine`
+    // puts the routine's name first.
+    py::list entries(const char* field, bool add_routine, const char* type = "Record") const {
+        const py::object record = record_type(), outer = record_type(type);
         py::list all;
         for (const json& r : doc_["routines"])
-            for (const json& entry : r[field]) {
-                // Made as Python values straight away: no document is built that a failure would
-                // have to destroy.
-                py::dict d;
-                if (add_routine) d["routine"] = from_result_json(r["routine"], record);
-                for (const auto& [k, v] : entry.items())
-                    d[py::str(k)] = from_result_json(v, record, is_parameter_field(k));
-                all.append(outer(d));
-            }
+            for (const json& entry : r[field])
+                all.append(outer(fields(entry, add_routine ? &r["routine"] : nullptr, record)));
+        return all;
+    }
+
+    // The entries of a list of the document's top level, each of the record type `type`.
+    py::list top_level(const char* field, const char* type) const {
+        const py::object record = record_type(), outer = record_type(type);
+        py::list all;
+        for (const json& entry : doc_[field]) all.append(outer(fields(entry, nullptr, record)));
         return all;
     }
 
@@ -156,6 +155,16 @@ class Result {
     }
 
   private:
+    // An entry's fields, `routine` first when given. Made as Python values straight away: no
+    // document is built that a failure would have to destroy.
+    static py::dict fields(const json& entry, const json* routine, const py::object& record) {
+        py::dict d;
+        if (routine) d["routine"] = from_result_json(*routine, record);
+        for (const auto& [k, v] : entry.items())
+            d[py::str(k)] = from_result_json(v, record, is_parameter_field(k));
+        return d;
+    }
+
     engine::Result result_;
     std::shared_ptr<const engine::Case> case_;
     json doc_;
@@ -514,7 +523,8 @@ signal handlers (Ctrl-C's KeyboardInterrupt) run between routines.
             "to_json", [](const Result& r) { return r.doc().dump(2) + "\n"; },
             "The JSON document, byte for byte what `tobrix-run --json` prints.")
         .def_property_readonly(
-            "warnings", [](const Result& r) { return r.entries("warnings", false); },
+            "warnings",
+            [](const Result& r) { return r.entries("warnings", false, "WarningRecord"); },
             "Every warning offered, in order: routine, number, class (also .class_), kind, block, "
             "sides, data_set, value, issued, lines, and .components, the IDs of its pair.")
         .def_property_readonly(
@@ -523,6 +533,17 @@ signal handlers (Ctrl-C's KeyboardInterrupt) run between routines.
         .def_property_readonly(
             "changes", [](const Result& r) { return r.entries("changes", true); },
             "Every changed word: routine, then the JSON change fields.")
+        .def_property_readonly(
+            "notes", [](const Result& r) { return r.top_level("notes", "NoteRecord"); },
+            "The engine's own findings, beside the host's warnings: kind (\"conflict\", ...), "
+            "routine (None for the case alone), element, values, line and column (None for a case "
+            "from no file) and message, as in the JSON document.")
+        .def_property_readonly(
+            "coverage",
+            [](const Result& r) { return r.entries("coverage", true, "CoverageRecord"); },
+            "Per routine and pair block family, which pairs the routines visit and which the case "
+            "gave: routine, then the JSON coverage fields; one_direction, both_directions and "
+            "not_given index that routine's pairs (Result.routines[k].pairs).")
         .def_property_readonly(
             "routines",
             [](const Result& r) {

@@ -11,10 +11,10 @@ tobrix-run refuses raises CaseError with the same line, and Result.to_json() is 
 inside the module; the GIL is released while the routines run.
 """
 
-from ._record import Record, WarningRecord
+from ._record import CoverageRecord, NoteRecord, Record, WarningRecord
 from ._tobrix import (Case, CaseError, CaseFileNotFoundError, LibraryError, Result, find_library,
                       version)
 
-__all__ = ["Case", "CaseError", "CaseFileNotFoundError", "LibraryError", "Record", "Result",
-           "WarningRecord", "find_library", "version"]
+__all__ = ["Case", "CaseError", "CaseFileNotFoundError", "CoverageRecord", "LibraryError",
+           "NoteRecord", "Record", "Result", "WarningRecord", "find_library", "version"]
 __version__ = version

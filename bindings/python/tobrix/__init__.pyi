@@ -21,6 +21,12 @@ class WarningRecord(Record):
     @property
     def components(self) -> tuple[str, ...]: ...
 
+class NoteRecord(Record):
+    """One of the engine's notes: kind, routine, element, values, line, column, message."""
+
+class CoverageRecord(Record):
+    """The pairs of one family of a pair block that a routine visits, and which the case gave."""
+
 class CaseError(ValueError):
     """A case that cannot be run; str() is tobrix-run's one-line message."""
 
@@ -77,6 +83,10 @@ class Result:
     def pairs(self) -> list[Record]: ...
     @property
     def changes(self) -> list[Record]: ...
+    @property
+    def notes(self) -> list[NoteRecord]: ...
+    @property
+    def coverage(self) -> list[CoverageRecord]: ...
     @property
     def routines(self) -> list[Record]: ...
     @property

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <set>
-
-#include <fnmatch.h>
+#include <map>
+#include <unordered_set>
 
 #include "engine/catalogue.h"
 #include "engine/errors.h"
@@ -90,6 +89,7 @@ AllowList AllowList::parse(std::string_view text, const std::string& source) {
             const std::vector<Word> glob = words_of(line.substr(0, colon), 1);
             if (glob.empty()) fail(colon + 1, "a path glob must come before \": \"");
             for (const Word& w : glob) e.glob += (e.glob.empty() ? "" : " ") + w.text;
+            e.matcher = PathGlob(e.glob);
             offset = colon + 3;
             line = line.substr(colon + 2);
         }
@@ -177,7 +177,7 @@ std::string AllowList::key(const std::string& routine, std::int64_t number,
 }
 
 bool AllowList::Entry::applies_to(const std::string& path) const {
-    return glob.empty() || fnmatch(glob.c_str(), path.c_str(), 0) == 0;
+    return glob.empty() || matcher.matches(path);
 }
 
 std::size_t AllowList::allowing_line(const engine::Warning& w, const std::string& path) const {
@@ -208,20 +208,36 @@ std::size_t AllowList::first_line(const std::string& routine, std::int64_t numbe
 
 std::vector<std::string> AllowList::unknown_components(
     const std::vector<std::pair<std::string, std::vector<std::string>>>& case_components) const {
+    // The IDs of the cases each glob matches, gathered once a glob (entries often share one),
+    // each into a hash set: the cost is the cases times the distinct globs, not times the entries.
+    struct Known {
+        std::unordered_set<std::string_view> ids;
+        std::vector<std::string> sorted; // for "did you mean", made when an ID is unknown
+    };
+    std::map<std::string, Known> by_glob;
+    auto known_for = [&](const Entry& e) -> Known& {
+        const auto [it, fresh] = by_glob.try_emplace(e.glob);
+        if (fresh)
+            for (const auto& [path, ids] : case_components)
+                if (e.applies_to(path)) it->second.ids.insert(ids.begin(), ids.end());
+        return it->second;
+    };
     std::vector<std::string> out;
     for (const Entry& e : entries_) {
         if (e.ids.empty()) continue;
-        std::set<std::string> known;
-        for (const auto& [path, ids] : case_components)
-            if (e.applies_to(path)) known.insert(ids.begin(), ids.end());
+        Known& known = known_for(e);
         for (const Named& n : e.ids) {
-            if (known.count(n.id)) continue;
+            if (known.ids.count(n.id)) continue;
+            if (known.sorted.empty() && !known.ids.empty()) {
+                known.sorted.assign(known.ids.begin(), known.ids.end());
+                std::sort(known.sorted.begin(), known.sorted.end());
+            }
             out.push_back(source_ + ":" + std::to_string(e.line) + ":" + std::to_string(n.column) +
                           ": \"" + engine::escape_controls(n.id) + "\" is not a component of " +
                           (e.glob.empty() ? "any case checked"
                                           : "any case checked that " +
                                                 engine::escape_controls(e.glob) + " matches") +
-                          engine::did_you_mean(n.id, {known.begin(), known.end()}));
+                          engine::did_you_mean(n.id, known.sorted));
         }
     }
     return out;

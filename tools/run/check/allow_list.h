@@ -10,7 +10,7 @@
 // pair as the reports name it, first direction first, its component IDs exactly as the
 // case spells them, or `*` for any pair. An entry that starts with a glob and ": " applies only to
 // the case files whose path (as the check names it) matches the glob (`*` matches any characters,
-// `/` included). Blank lines and text from `#` on are ignored.
+// `/` included; see path_glob.h). Blank lines and text from `#` on are ignored.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/result.h"
+#include "run/check/path_glob.h"
 
 namespace tobrix::check {
 
@@ -56,6 +57,7 @@ class AllowList {
     struct Entry {
         std::size_t line;
         std::string glob;       // empty: every case
+        PathGlob matcher{""};   // the glob, read
         std::string routine;    // "TOBRIX_GM081"; empty for `*`, any routine or none
         std::int64_t number;    // a note kind's entry: below 0
         std::string pair;       // as sides_label() writes it; empty for any pair

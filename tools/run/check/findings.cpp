@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "run/check/check_format.h"
 #include "run/number_text.h"
@@ -32,6 +33,34 @@ SourceSpot warning_spot(const std::string& path, const engine::Warning& w,
         if (t && t->where.known()) return spot_in(path, t);
     return {path, 1, 1};
 }
+
+// A changed word points at where the case wrote it (a placeholder that counts as not given
+// included); a word the case left out, at the direction of its pair that the case typed.
+class ChangeSpots {
+  public:
+    explicit ChangeSpots(const engine::RoutineResult& rr) : rr_(rr) {
+        for (std::size_t k = 0; k < rr.pairs.size(); ++k) {
+            const engine::Pair& p = rr.pairs[k];
+            pairs_.emplace(std::pair{p.first.slot, p.first.index}, k);
+            pairs_.emplace(std::pair{p.first.slot, p.second_index}, k);
+        }
+    }
+
+    SourceSpot operator()(const std::string& path, const engine::Change& ch) const {
+        if (ch.typed && ch.typed->where.known()) return spot_in(path, ch.typed);
+        if (ch.written.known()) return {path, ch.written.line, ch.written.column};
+        if (ch.element)
+            if (const auto it = pairs_.find({ch.element->slot, ch.element->index});
+                it != pairs_.end())
+                for (const auto& t : rr_.pairs[it->second].typed)
+                    if (t && t->where.known()) return spot_in(path, t);
+        return {path, 1, 1};
+    }
+
+  private:
+    const engine::RoutineResult& rr_;
+    std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> pairs_; // word -> its pair
+};
 
 // What each kind of the engine's notes says, for the rules of the machine formats.
 std::string note_description(engine::NoteKind k) {
@@ -123,6 +152,12 @@ std::string Finding::allow_entry() const {
     return head() + " " + (pair.empty() ? "*" : pair);
 }
 
+Finding::Weight Finding::weight() const {
+    if (fails) return Weight::Fails;
+    if (allowed_by || kind == Kind::Note) return Weight::Information;
+    return Weight::Warning;
+}
+
 std::string Finding::head() const {
     switch (kind) {
     case Kind::Warning:
@@ -185,7 +220,8 @@ std::vector<Finding> findings_of(const std::string& path, const engine::Result& 
         set_fingerprints(out);
         return out;
     }
-    for (const engine::RoutineResult& rr : result.routines)
+    for (const engine::RoutineResult& rr : result.routines) {
+        const ChangeSpots spot_of(rr);
         for (const engine::Change& ch : rr.changes) {
             // The store words the case's count of changed values counts.
             if (ch.area != "KEL_PLEX") continue;
@@ -201,10 +237,11 @@ std::vector<Finding> findings_of(const std::string& path, const engine::Result& 
             f.summary = run::word_text(ch, false) + " -> " + run::word_text(ch, true);
             if (ch.provenance)
                 f.summary += " (" + std::string(engine::provenance_label(*ch.provenance)) + ")";
-            f.at = spot_in(path, ch.typed);
+            f.at = spot_of(path, ch);
             f.fails = true;
             out.push_back(std::move(f));
         }
+    }
     set_fingerprints(out);
     return out;
 }

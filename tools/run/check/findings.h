@@ -46,6 +46,11 @@ struct Finding {
     std::size_t allowed_by = 0; // the allow line that allows it, 0 for none
     bool fails = false;         // it fails the check under --fail-on
 
+    // How a CI system should weigh it: it fails the check; it is for information only (allowed,
+    // or a note that does not fail); or it is a warning nobody has allowed.
+    enum class Weight { Fails, Information, Warning };
+    Weight weight() const;
+
     // "GM081 4", "GM081 conflict" for a note, or "GM081 changed" for a change.
     std::string head() const;
     // "GM081 4 H2O / (NA+ CL-)": the allow line that would allow it (warnings and notes).
@@ -55,6 +60,14 @@ struct Finding {
     // "GM081 4: GMELCN H2O / (NA+ CL-), data set 1: the two directions differ: 0.2 and 0.25".
     std::string headline() const;
 };
+
+// A format's word for each weight ("error", "notice", "warning" in a workflow command).
+constexpr const char* weighed(Finding::Weight w, const char* fails, const char* information,
+                              const char* warning) {
+    return w == Finding::Weight::Fails         ? fails
+           : w == Finding::Weight::Information ? information
+                                               : warning;
+}
 
 // Warnings first, in the order the routines offered them, then the engine's notes, then the
 // changes (only when `fail_on` asks for them).

@@ -55,9 +55,7 @@ class GithubFormat : public CheckFormat {
     std::string part(const CaseReport& r, const engine::Result& result) const override {
         std::string s;
         for (const Finding& f : findings_of(r.path, result, *options_.allow, options_.fail_on)) {
-            const char* level = f.fails                                         ? "error"
-                                : f.allowed_by || f.kind == Finding::Kind::Note ? "notice"
-                                                                                : "warning";
+            const char* level = weighed(f.weight(), "error", "notice", "warning");
             std::string message = f.headline();
             for (const std::string& line : f.lines) message += "\n" + line;
             if (f.allowed_by)

@@ -30,9 +30,7 @@ class GitlabFormat : public CheckFormat {
     std::string part(const CaseReport& r, const engine::Result& result) const override {
         std::string s;
         for (const Finding& f : findings_of(r.path, result, *options_.allow, options_.fail_on)) {
-            const char* severity = f.fails                                         ? "major"
-                                   : f.allowed_by || f.kind == Finding::Kind::Note ? "info"
-                                                                                   : "minor";
+            const char* severity = weighed(f.weight(), "major", "info", "minor");
             s += (s.empty() ? "" : ",\n") +
                  issue(f.headline(), rule_name(f.rule), f.fingerprint, severity, f.at)
                      .dump(-1, ' ', false, json::error_handler_t::replace);

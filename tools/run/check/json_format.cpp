@@ -40,7 +40,8 @@ class JsonFormat : public CheckFormat {
         for (std::size_t k = 0; k < result.routines.size(); ++k) {
             const auto& warnings = result.routines[k].warnings;
             for (std::size_t i = 0; i < warnings.size(); ++i)
-                doc["routines"][k]["warnings"][i]["allowed"] = options_.allow->allows(warnings[i], r.path);
+                doc["routines"][k]["warnings"][i]["allowed"] =
+                    options_.allow->allows(warnings[i], r.path);
         }
         return entry(r, std::move(doc)).dump();
     }

@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -12,6 +14,8 @@
 
 #include "engine/block_forms.h"
 #include "engine/engine.h"
+#include "engine/pair_grid.h"
+#include "run/html/changes_section.h"
 #include "run/html/page_script.h"
 #include "run/html/page_style.h"
 #include "run/markup_text.h"
@@ -83,109 +87,74 @@ std::string warning_mark(const std::string& id, bool issued) {
            (issued ? "!" : "(!)") + "</a>";
 }
 
-// A pair block (or one region of one) for one data set, as rows and columns of sides.
-struct Grid {
-    std::string title;
-    std::optional<std::int64_t> data_set;
-    bool square = false;  // every component against every component
-    bool changed = false; // a word of it changed
-    std::vector<Side> rows, cols;
-    std::map<std::pair<Side, Side>, std::string> cells;
-};
-
+// The matrices of the pair blocks as one routine's section draws them: those that show a pair or
+// a changed word of it, in the order the routine's pairs first reach them.
 class Grids {
   public:
-    explicit Grids(const SideOrder& order) : order_(order) {}
+    explicit Grids(const Result& result) { result_layout(result, counts_, names_); }
 
-    // Where an element of two sides goes: its grid, and its row and column there.
+    // A matrix and the cells the section fills in, already written out.
+    struct Grid {
+        const PairGrid* grid;
+        bool changed = false; // a word of it changed
+        std::map<std::pair<std::size_t, std::size_t>, std::string> cells;
+    };
+
+    // Where a word of a block goes: its matrix, and its row and column there.
     struct Place {
         Grid* grid;
-        Side row, col;
+        std::size_t row, col;
     };
-    std::optional<Place> place(const Element& e) {
-        if (e.sides.size() != 2) return std::nullopt;
-        const Side& a = e.sides[0];
-        const Side& b = e.sides[1];
-        const std::string base = block_label(e) + data_set_text(e.data_set);
-        const auto& s = e.data_set;
-        if (a.size() == 1 && b.size() == 1) return Place{&grid(base, base, s, true), a, b};
-        if (a.size() == 1 && b.size() == 2)
-            return Place{&grid(base + "|me", base + ": molecules and electrolytes", s, false), a,
-                         b};
-        if (a.size() == 2 && b.size() == 1)
-            return Place{&grid(base + "|me", base + ": molecules and electrolytes", s, false), b,
-                         a};
-        if (a.size() == 2 && b.size() == 2 && a[1] == b[1])
-            return Place{&grid(base + "|a" + a[1],
-                               base + ": cations paired over the common anion " + a[1], s, false),
-                         {a[0]},
-                         {b[0]}};
-        if (a.size() == 2 && b.size() == 2 && a[0] == b[0])
-            return Place{&grid(base + "|c" + a[0],
-                               base + ": anions paired over the common cation " + a[0], s, false),
-                         {a[1]},
-                         {b[1]}};
-        return std::nullopt;
+    std::optional<Place> place(std::int64_t slot, std::int64_t word) {
+        const BlockInfo* b = find_block(slot);
+        if (!b || !keyed_by_pairs(b->shape)) return std::nullopt;
+        auto it = blocks_.find(slot);
+        if (it == blocks_.end())
+            it = blocks_.emplace(slot, PairBlockGrids(*b, counts_, names_)).first;
+        const auto at = it->second.place(word);
+        if (!at) return std::nullopt;
+        const auto [shown, added] = index_.emplace(std::pair(slot, at->grid), grids_.size());
+        if (added) grids_.push_back({&it->second.grids()[at->grid], false, {}});
+        return Place{&grids_[shown->second], at->row, at->col};
     }
 
-    std::vector<Grid>& all() { return grids_; }
-    const SideOrder& order() const { return order_; }
+    const std::deque<Grid>& all() const { return grids_; }
 
   private:
-    Grid& grid(const std::string& key, const std::string& title,
-               const std::optional<std::int64_t>& data_set, bool square) {
-        const auto it = index_.find(key);
-        if (it != index_.end()) return grids_[it->second];
-        index_[key] = grids_.size();
-        grids_.push_back(Grid{title, data_set, square, false, {}, {}, {}});
-        return grids_.back();
-    }
-
-    const SideOrder& order_;
-    std::map<std::string, std::size_t> index_;
-    std::vector<Grid> grids_;
+    Counts counts_;
+    Names names_;
+    std::map<std::int64_t, PairBlockGrids> blocks_;
+    std::map<std::pair<std::int64_t, std::size_t>, std::size_t> index_; // (slot, grid) -> shown
+    std::deque<Grid> grids_; // a Place stays valid while more are added
 };
-
-void add_cell(Grid& g, const Side& row, const Side& col, std::string td) {
-    g.cells[{row, col}] = std::move(td);
-    if (std::find(g.rows.begin(), g.rows.end(), row) == g.rows.end()) g.rows.push_back(row);
-    if (std::find(g.cols.begin(), g.cols.end(), col) == g.cols.end()) g.cols.push_back(col);
-}
 
 std::string side_header(const Side& s, const SideOrder& order, const char* scope) {
     return "<th scope=\"" + std::string(scope) + "\">" + escape(sides_label({s})) +
            "<span class=\"k\">" + order.kind(s) + "</span></th>";
 }
 
-std::string render_grid(Grid& g, const Result& result, const SideOrder& order) {
-    if (g.square) {
-        // Every component against every other, so that rows and columns read the same way.
-        g.rows.clear();
-        for (const CaseComponent& c : result.components) g.rows.push_back({c.id});
-        g.cols = g.rows;
-    } else {
-        std::sort(g.rows.begin(), g.rows.end(), order);
-        std::sort(g.cols.begin(), g.cols.end(), order);
-    }
+std::string render_grid(const Grids::Grid& shown, const SideOrder& order) {
+    const PairGrid& g = *shown.grid;
     std::string out = "<figure class=\"grid\"><figcaption>" + escape(g.title) +
                       "</figcaption><div class=\"scroll\" tabindex=\"0\"><table class=\"matrix\">"
                       "<thead><tr><th class=\"corner\" scope=\"col\">row / column</th>";
     for (const Side& c : g.cols) out += side_header(c, order, "col");
     out += "</tr></thead><tbody>";
-    for (const Side& r : g.rows) {
-        out += "<tr>" + side_header(r, order, "row");
-        for (const Side& c : g.cols) {
-            const auto it = g.cells.find({r, c});
-            if (it != g.cells.end())
+    for (std::size_t r = 0; r < g.rows.size(); ++r) {
+        out += "<tr>" + side_header(g.rows[r], order, "row");
+        for (std::size_t c = 0; c < g.cols.size(); ++c) {
+            const auto it = shown.cells.find({r, c});
+            if (it != shown.cells.end())
                 out += it->second;
             else
-                out += r == c ? "<td class=\"none\">&#8212;</td>" : "<td class=\"none\"></td>";
+                out += g.at(r, c).diagonal() ? "<td class=\"none\">&#8212;</td>"
+                                             : "<td class=\"none\"></td>";
         }
         out += "</tr>";
     }
     out += "</tbody></table></div></figure>";
     // A block nobody's values changed in folds into one line.
-    if (!g.changed)
+    if (!shown.changed)
         out = "<details class=\"folded\"><summary>" + escape(g.title) +
               ": nothing changed</summary>" + out + "</details>";
     return out;
@@ -248,7 +217,7 @@ std::string render_warnings(const RoutineResult& r, const std::string& rid) {
     for (std::size_t k = 0; k < r.warnings.size(); ++k) {
         const Warning& w = r.warnings[k];
         out += "<li class=\"warning" + std::string(w.issued ? "" : " not-issued") + "\" id=\"" +
-               rid + "-w" + std::to_string(k) + "\">";
+               warning_id(rid, k) + "\">";
         if (w.issued) {
             out += "<pre>";
             for (const std::string& line : w.lines) out += escape(line) + "\n";
@@ -262,7 +231,7 @@ std::string render_warnings(const RoutineResult& r, const std::string& rid) {
                escape(number_text(w.value)) + " (message " + std::to_string(w.number) + ", class " +
                std::to_string(w.message_class) + ")";
         if (w.pair)
-            out += " <a class=\"to-cell\" href=\"#" + rid + "-p" + std::to_string(*w.pair) +
+            out += " <a class=\"to-cell\" href=\"#" + pair_cell_id(rid, *w.pair, 0) +
                    "\">show the cell</a>";
         out += "</p></li>";
     }
@@ -273,7 +242,7 @@ std::string render_warnings(const RoutineResult& r, const std::string& rid) {
 // block and data set.
 // One table for each per-component block (each word of one): data sets as rows, components as
 // columns, so that a table grows down with the data sets and only as wide as its components.
-std::string render_per_component(const RoutineResult& r, const std::string& rid,
+std::string render_per_component(const RoutineResult& r, DrawnCells& drawn,
                                  const SideOrder& order) {
     struct Table {
         std::vector<std::optional<std::int64_t>> sets;
@@ -293,8 +262,10 @@ std::string render_per_component(const RoutineResult& r, const std::string& rid,
         if (std::find(t.sets.begin(), t.sets.end(), set) == t.sets.end()) t.sets.push_back(set);
         if (std::find(t.components.begin(), t.components.end(), side) == t.components.end())
             t.components.push_back(side);
-        t.cells[{set, side}] = value_cell(rid + "-c" + std::to_string(k), ch.after_value,
-                                          *ch.provenance, change_detail(ch), "");
+        const std::string id = change_cell_id(drawn.rid, k);
+        drawn.words[{ch.element->slot, ch.element->index}] = {id, std::nullopt, 0, false, k};
+        t.cells[{set, side}] =
+            value_cell(id, ch.after_value, *ch.provenance, change_detail(ch), "");
     }
     if (labels.empty()) return "";
     std::string out = "<h3>Per-component values</h3>";
@@ -339,9 +310,9 @@ std::string list_row(const std::string& block, const std::string& sides, const s
            "</td>" + cell + "<td>" + escape(label) + "</td></tr>";
 }
 
-std::string render_routine(const RoutineResult& r, std::size_t index, const Result& result,
+std::string render_routine(const RoutineResult& r, DrawnCells& drawn, const Result& result,
                            const SideOrder& order) {
-    const std::string rid = "r" + std::to_string(index);
+    const std::string& rid = drawn.rid;
     std::string out =
         "<section class=\"routine\" id=\"" + rid + "\"><h2>" + escape(r.name) + "</h2>";
     if (r.skipped) return out + "<p class=\"quiet\">Not in this library: skipped.</p></section>";
@@ -349,19 +320,25 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
     out += "<p class=\"counts\">" + escape(counts_text(s)) + " issued";
     if (s.warnings_not_issued) out += ", " + std::to_string(s.warnings_not_issued) + " not issued";
     out += ".</p>";
+    // Which pairs of each block the case gave: the text report's lines.
+    if (!r.coverage.empty()) {
+        out += "<ul class=\"coverage\" aria-label=\"coverage\">";
+        for (const Coverage& c : r.coverage)
+            out += "<li>" + escape(coverage_text(c, result.settings.data_sets)) + "</li>";
+        out += "</ul>";
+    }
 
     // The warnings about each pair, to mark its cell.
     std::map<std::size_t, std::string> warned;
     for (std::size_t k = 0; k < r.warnings.size(); ++k)
         if (r.warnings[k].pair)
-            warned[*r.warnings[k].pair] +=
-                warning_mark(rid + "-w" + std::to_string(k), r.warnings[k].issued);
+            warned[*r.warnings[k].pair] += warning_mark(warning_id(rid, k), r.warnings[k].issued);
     const auto warnings_of = [&](std::size_t pair) {
         const auto it = warned.find(pair);
         return it == warned.end() ? std::string() : it->second;
     };
 
-    Grids grids(order);
+    Grids grids(result);
     std::set<std::pair<std::int64_t, std::int64_t>> changed; // (slot, element) of changed words
     for (const Change& ch : r.changes)
         if (ch.element) changed.insert({ch.element->slot, ch.element->index});
@@ -371,7 +348,8 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
         const Pair& p = r.pairs[k];
         in_pairs.insert({p.first.slot, p.first.index});
         in_pairs.insert({p.first.slot, p.second_index});
-        const std::string id = rid + "-p" + std::to_string(k);
+        const std::string id = pair_cell_id(rid, k, 0);
+        drawn.pairs[k] = id;
         const std::string detail = pair_detail(p) + record_detail(p, result);
         const std::string data = " data-pair=\"" + std::to_string(k) + "\"";
         // The direction the case typed carries a mark; both, when the two typed values differ.
@@ -379,7 +357,14 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
             if (p.typing == Typing::BothDiffer) return std::string(" data-typed=\"conflict\"");
             return p.typed[dir] ? std::string(" data-typed=\"typed\"") : std::string();
         };
-        const auto place = grids.place(p.first);
+        const auto place = grids.place(p.first.slot, p.first.index);
+        // A molecule-electrolyte pair, and a pair no matrix holds, takes one cell; the other
+        // matrices show both directions.
+        const auto other = place ? grids.place(p.first.slot, p.second_index) : std::nullopt;
+        drawn.words[{p.first.slot, p.first.index}] = {id, k, 0, !other, std::nullopt};
+        drawn.words[{p.first.slot, p.second_index}] =
+            other ? DrawnCell{pair_cell_id(rid, k, 1), k, 1, false, std::nullopt}
+                  : DrawnCell{id, k, 0, true, std::nullopt};
         if (!place) {
             loose.push_back(list_row(block_label(p.first) + data_set_text(p.first.data_set),
                                      sides_label(p.first.sides),
@@ -392,27 +377,27 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
         if (changed.count({p.first.slot, p.first.index}) ||
             changed.count({p.first.slot, p.second_index}))
             place->grid->changed = true;
-        add_cell(*place->grid, place->row, place->col,
-                 value_cell(id, p.final[0], p.provenance, detail,
-                            data + " data-dir=\"0\"" + marked(0), warnings_of(k)));
-        // Molecule-electrolyte pairs take one cell; the other matrices show both directions.
-        if (p.first.sides[0].size() == p.first.sides[1].size())
-            add_cell(*place->grid, place->col, place->row,
-                     value_cell("", p.final[1], p.provenance, detail,
-                                data + " data-dir=\"1\"" + marked(1)));
+        place->grid->cells[{place->row, place->col}] =
+            value_cell(id, p.final[0], p.provenance, detail, data + " data-dir=\"0\"" + marked(0),
+                       warnings_of(k));
+        if (other)
+            other->grid->cells[{other->row, other->col}] =
+                value_cell(pair_cell_id(rid, k, 1), p.final[1], p.provenance, detail,
+                           data + " data-dir=\"1\"" + marked(1));
     }
     // Words of the pair blocks that no pair covers (the diagonal), and triples.
     for (std::size_t k = 0; k < r.changes.size(); ++k) {
         const Change& ch = r.changes[k];
         if (!ch.element || !ch.real || !ch.provenance || ch.element->sides.size() < 2) continue;
         if (in_pairs.count({ch.element->slot, ch.element->index})) continue;
-        const std::string id = rid + "-c" + std::to_string(k);
-        const auto place = grids.place(*ch.element);
+        const std::string id = change_cell_id(rid, k);
+        drawn.words[{ch.element->slot, ch.element->index}] = {id, std::nullopt, 0, false, k};
+        const auto place = grids.place(ch.element->slot, ch.element->index);
         const std::string cell =
             value_cell(id, ch.after_value, *ch.provenance, change_detail(ch), "");
         if (place) {
             place->grid->changed = true;
-            add_cell(*place->grid, place->row, place->col, cell);
+            place->grid->cells[{place->row, place->col}] = cell;
         } else
             loose.push_back(list_row(block_label(*ch.element) + data_set_text(ch.element->data_set),
                                      sides_label(ch.element->sides), number_text(ch.before_value),
@@ -421,27 +406,30 @@ std::string render_routine(const RoutineResult& r, std::size_t index, const Resu
     if (!grids.all().empty()) {
         // One row of matrices a data set, so that data sets never interleave when rows wrap.
         std::set<std::optional<std::int64_t>> sets;
-        for (const Grid& g : grids.all()) sets.insert(g.data_set);
+        for (const Grids::Grid& g : grids.all()) sets.insert(g.grid->data_set);
         out += "<h3>Pair blocks</h3>";
         for (const std::optional<std::int64_t>& set : sets) {
             out += "<div class=\"grids\">";
-            for (Grid& g : grids.all())
-                if (g.data_set == set) out += render_grid(g, result, order);
+            for (const Grids::Grid& g : grids.all())
+                if (g.grid->data_set == set) out += render_grid(g, order);
             out += "</div>";
         }
     }
     out += render_list("Triples and other entries", loose);
-    out += render_per_component(r, rid, order);
+    out += render_per_component(r, drawn, order);
     out += render_warnings(r, rid);
 
     // Words outside the parameter blocks: size cells and the like.
     std::string other;
-    for (const Change& ch : r.changes) {
+    for (std::size_t k = 0; k < r.changes.size(); ++k) {
+        const Change& ch = r.changes[k];
         if (ch.element && !ch.element->sides.empty()) continue;
+        const std::string id = change_cell_id(rid, k);
+        drawn.other[k] = {id, std::nullopt, 0, false, k};
         other += "<tr><td>" + escape(ch.area) + "</td><td>" +
                  escape(ch.element ? block_label(*ch.element) : ch.item) + "</td><td>" +
-                 escape(word_text(ch, false)) + "</td><td>" + escape(word_text(ch, true)) +
-                 "</td></tr>";
+                 escape(word_text(ch, false)) + "</td><td id=\"" + id + "\">" +
+                 escape(word_text(ch, true)) + "</td></tr>";
     }
     if (!other.empty())
         out += "<h3>Other words</h3><table class=\"list\"><thead><tr><th scope=\"col\">area</th>"
@@ -530,16 +518,21 @@ std::string summary(const Result& r) {
     return out + "</dl>";
 }
 
-std::string page_body(const Result& result, const std::string& title) {
+// `prefix` starts every id, so that several results can share one document.
+std::string page_body(const Result& result, const std::string& title, const std::string& prefix) {
     const SideOrder order(result);
+    // The routines first: the list of changes links to the cells they drew.
+    std::vector<DrawnCells> drawn(result.routines.size());
+    std::string routines;
+    for (std::size_t k = 0; k < result.routines.size(); ++k) {
+        drawn[k].rid = prefix + "r" + std::to_string(k);
+        routines += render_routine(result.routines[k], drawn[k], result, order);
+    }
     std::string body = "<header class=\"top\"><h1>" + escape(title) + "</h1><nav>";
     for (std::size_t k = 0; k < result.routines.size(); ++k)
-        body +=
-            "<a href=\"#r" + std::to_string(k) + "\">" + escape(result.routines[k].name) + "</a>";
-    body += "</nav></header><main>" + summary(result) + legend();
-    for (std::size_t k = 0; k < result.routines.size(); ++k)
-        body += render_routine(result.routines[k], k, result, order);
-    return body + "</main>";
+        body += "<a href=\"#" + drawn[k].rid + "\">" + escape(result.routines[k].name) + "</a>";
+    return body + "</nav></header><main>" + summary(result) + changes_section(result, drawn) +
+           legend() + routines + "</main>";
 }
 
 std::string page_title(const Result& result) {
@@ -604,13 +597,20 @@ std::string scoped_style(std::string_view css, const std::string& scope) {
 
 std::string html_page(const Result& result) {
     const std::string title = page_title(result);
-    return document(title, page_body(result, title), true);
+    return document(title, page_body(result, title, ""), true);
 }
 
 std::string html_fragment(const Result& result) {
     static const std::string scope = ".tobrix-result";
+    const std::string title = page_title(result);
+    // Ids of their own, from what the fragment shows, so that links in one result of a notebook
+    // never lead into another.
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (const unsigned char c : page_body(result, title, "")) hash = (hash ^ c) * 16777619u;
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "x%08x-", static_cast<unsigned>(hash));
     return "<div class=\"tobrix-result\"><style>\n" + scoped_style(style_sheet(), scope) +
-           "</style>" + page_body(result, page_title(result)) + "</div>";
+           "</style>" + page_body(result, title, prefix) + "</div>";
 }
 
 std::string html_index(const std::string& title, const std::vector<IndexEntry>& entries) {

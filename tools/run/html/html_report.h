@@ -8,7 +8,10 @@
 // warning is about it; its text is the value as the text report writes it, its title the pair's
 // or the change's details. A pair's cells have `data-pair` (index into the routine's pairs) and
 // `data-dir` (0 the direction examined first, 1 the other); the first direction's cell has the id
-// "rR-pK" (routine R, pair K), a changed word's "rR-cK" (change K). A pair's cell has
+// "rR-pK" (routine R, pair K), the other's "rR-pK-1", a changed word's "rR-cK" (change K; for a
+// word outside the blocks, the `td` of its value after). The page opens on a section of the class
+// "changes": a `tr` for each cell that changed (class "changed"), drew a warning or has a note
+// (class "flagged"), with `data-cell` naming the cell its link leads to. A pair's cell has
 // `data-typed` "typed" when the case typed that direction, "conflict" (both cells) when it typed
 // both with different values. A warning is an `li` with the
 // class "warning" and the id "rR-wK", linked to its cell by an `a` of class "to-cell".
@@ -26,6 +29,7 @@ std::string html_page(const engine::Result& result);
 
 // The same run as a fragment to place inside another page (a notebook's output): the page's body
 // in a `div` of the class "tobrix-result", with the page's style confined to it and no script.
+// Its ids start with a prefix of its own ("x1f2e3d4c-r0-p3"), so that links stay inside it.
 std::string html_fragment(const engine::Result& result);
 
 // One line of an index page: a page written for one case, and how its case went.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "engine/errors.h"
+#include "engine/safe_text.h"
 
 namespace tobrix::run {
 
@@ -77,6 +78,13 @@ class Parser {
         const auto u = static_cast<unsigned char>(c);
         if ((u < 0x20 && c != '\t' && c != '\n' && c != '\r') || u == 0x7f)
             fail(here(), "a control character in a field");
+        // Tables are UTF-8: one saved in another encoding is refused, not guessed at.
+        if (u >= 0x80 && k_ >= checked_) {
+            char32_t code = 0;
+            const std::size_t n = engine::utf8_decode(text_.substr(k_), code);
+            if (n == 0) fail(here(), "a byte that is not UTF-8 text (save the table as UTF-8)");
+            checked_ = k_ + n;
+        }
         out += c;
     }
 
@@ -116,6 +124,7 @@ class Parser {
     std::string_view text_;
     const std::string& source_;
     std::size_t k_ = 0;
+    std::size_t checked_ = 0; // the UTF-8 sequence at k_ was checked when k_ is below this
     std::uint32_t line_ = 1, column_ = 1;
 };
 

@@ -2,8 +2,8 @@
 // CRLF or LF, fields quoted with double quotes (a quote inside doubled). Each field keeps the line
 // and column where it starts, so that every error names FILE:LINE:COL. Anything RFC 4180 does not
 // allow (a quote inside an unquoted field, text after a closing quote, an unclosed quote, a
-// control character other than tab) is refused rather than guessed at, and sizes are checked
-// before anything grows: a file, a field and a row each have a limit.
+// control character other than tab), and text that is not UTF-8, is refused rather than guessed
+// at, and sizes are checked before anything grows: a file, a field and a row each have a limit.
 #pragma once
 
 #include <cstdint>

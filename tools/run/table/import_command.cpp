@@ -9,6 +9,7 @@
 
 #include "engine/case_model.h"
 #include "engine/errors.h"
+#include "engine/safe_text.h"
 #include "run/case_file.h"
 #include "run/commands.h"
 #include "run/output_file.h"
@@ -67,6 +68,10 @@ int import_command(int argc, char** argv) {
             base = nlohmann::ordered_json::parse(read_case_file(into));
             options.base = &base;
         }
+        // The case is JSON, which holds UTF-8 text only.
+        for (const auto& [option, text] : {std::pair{"--routines", &routines}, {"--title", &title}})
+            if (engine::valid_utf8(*text) != *text)
+                throw engine::BadInput(option, "", "not UTF-8 text");
         std::size_t from = 0;
         while (!routines.empty() && from <= routines.size()) {
             const std::size_t to = std::min(routines.find(',', from), routines.size());
