@@ -169,12 +169,71 @@ TEST_P(VectorPaths, SameWordsOnBothPathsAsTheReference) {
                 << mode << " seed " << seed;
         }
     };
-    each_state({1, 2, 3, 4, 5, 7, 16, 17, 24, 25, 33}, reps, compare);
+    each_state({1, 2, 3, 4, 5, 7, 8, 9, 16, 17, 24, 25, 33, 34}, reps, compare);
     if (r.reference != &Implementation::gm18) each_state({104, 113}, reps, compare);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, VectorPaths, ::testing::ValuesIn(kRoutines),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// GM18 on triples as a real parameter set has them: most settled (all six positions alike, or
+// all zero with either sign), a few given at some positions only, so that within one block some
+// tile triples need no filling and others a few triples; past the sizes of one sub-cube, with
+// edge tiles and without, and at N = 75, where the blocks are big enough that the next rows are
+// asked for ahead.
+TEST(Gm18VectorPaths, MostlySettledTriplesOnBothPathsAsTheReference) {
+    if (!isa::cpu_has_avx2()) GTEST_SKIP() << "this CPU has no AVX2: only the SSE2 path runs";
+    const Routine& r = kRoutines[0];
+    const auto lay_out_settled = [&](std::int64_t n, std::int64_t s, std::uint64_t seed) {
+        lay_out(r, n, s, 0, seed);
+        std::mt19937_64 rng(seed);
+        for (std::int64_t slot : {193, 778, 779, 780, 781})
+            for (std::int64_t set = 0; set < s; ++set)
+                for (std::int64_t i = 0; i < n; ++i)
+                    for (std::int64_t j = i; j < n; ++j)
+                        for (std::int64_t k = j; k < n; ++k) {
+                            const std::int64_t at[6] = {
+                                k + n * i + n * n * j, k + n * j + n * n * i,
+                                i + n * j + n * n * k, i + n * k + n * n * j,
+                                j + n * i + n * n * k, j + n * k + n * n * i};
+                            const std::uint64_t kind = rng() % 20, some = rng();
+                            emu::Word v = random_word(rng);
+                            if (kind < 9 && (static_cast<std::uint64_t>(v) << 1) == 0) v = w(1.5);
+                            for (int p = 0; p < 6; ++p) {
+                                const bool sign = (some >> (8 + p)) & 1;
+                                const emu::Word zero = sign ? w(-0.0) : w(0.0);
+                                const bool given = kind < 9 || (kind == 19 && ((some >> p) & 1));
+                                emu::set_word(slot, n * n * n * set + at[p], given ? v : zero);
+                            }
+                        }
+    };
+    const auto after_settled = [&](tobrix::test::Routine run, isa::Isa path, std::int64_t n,
+                                   std::int64_t s, std::uint64_t seed) {
+        lay_out_settled(n, s, seed);
+        EXPECT_EQ(isa::force(path), path);
+        run_within(run, s, {188, 189, 190, 191, 192, 193, 194, 778, 779, 780, 781});
+        std::vector<Words> blocks;
+        for (std::int64_t slot : r.slots) blocks.push_back(emu::words(slot));
+        return blocks;
+    };
+    std::uint64_t seed = 100;
+    for (std::int64_t n : {8, 9, 16, 17, 24, 33, 34, 41, 75})
+        for (std::int64_t s : {1, 2}) {
+            if (n == 75 && s == 2) continue;
+            ++seed;
+            const std::vector<Words> sse2 = after_settled(r.run, isa::Isa::sse2, n, s, seed);
+            const std::vector<Words> avx2 = after_settled(r.run, isa::Isa::avx2, n, s, seed);
+            const std::vector<Words> reference =
+                after_settled(kReference.*r.reference, isa::Isa::sse2, n, s, seed);
+            for (std::size_t b = 0; b < r.slots.size(); ++b) {
+                ASSERT_EQ(sse2[b], avx2[b])
+                    << "slot " << r.slots[b] << " N = " << n << " S = " << s;
+                ASSERT_EQ(sse2[b], reference[b])
+                    << "slot " << r.slots[b] << " N = " << n << " S = " << s;
+            }
+        }
+    isa::force(isa::cpu_has_avx2() ? isa::Isa::avx2 : isa::Isa::sse2);
+}
 
 // The electrolyte routines: phase 1 in a component-pair block (stride words per pair, the value
 // in word `field`), phases 2 to 4 in a packed block.

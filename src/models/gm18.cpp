@@ -6,6 +6,7 @@
 #include <span>
 
 #include "common/lanes.h"
+#include "common/prefetch.h"
 #include "common/wrapping.h"
 #include "host/branch_free.h"
 #include "host/host.h"
@@ -30,6 +31,14 @@ constexpr std::array<std::int64_t, 5> kTripleSlots = host::slot::gm18_triples;
 // Given: anything but 0.0 and -0.0 (a NaN is given).
 inline bool given(host::Word w) noexcept {
     return !host::is_zero(w);
+}
+
+// All ones in the lanes that hold 0.0 or -0.0, else zero: the bit test of given(), on the words
+// as integers.
+template <int W>
+[[gnu::always_inline]] inline void zero_words(lanes::Words<W>& mask,
+                                              const lanes::Words<W>& v) noexcept {
+    mask = (v & INT64_MAX) == lanes::Words<W>{};
 }
 
 // v to the six positions of a triple.
@@ -168,16 +177,18 @@ struct SubCube {
     int nx, ny, nz;
 };
 
-// Asks for the rows of a sub-cube as given_bits() reads them, the first and the last word of each
-// (a row that does not start a cache line spans two).
+// Asks for the rows of a sub-cube as given_bits() reads them: the line of the first word of each,
+// and that of the last if it is another (a row that does not start a cache line spans two).
 inline void prefetch_plane(const host::Word* b, const SubCube& c, int z, std::int64_t n,
                            std::int64_t n2) noexcept {
     using namespace wrap;
     if (z >= c.nz) return;
-    for (int y = 0; y < c.ny; ++y) {
-        const host::Word* row = b + add(c.first, add(mul(y, n), mul(z, n2)));
-        __builtin_prefetch(row);
-        __builtin_prefetch(row + (c.nx - 1));
+    const host::Word* row = b + add(c.first, mul(z, n2));
+    for (int y = 0; y < c.ny; ++y, row += n) {
+        const host::Word* last = row + (c.nx - 1);
+        common::prefetch(row);
+        if ((reinterpret_cast<std::uintptr_t>(row) ^ reinterpret_cast<std::uintptr_t>(last)) >= 64)
+            common::prefetch(last);
     }
 }
 
@@ -204,7 +215,7 @@ template <int W>
                     lanes::Words<W> v, zero, weight;
                     for (int l = 0; l < W; ++l) weight[l] = std::int64_t{1} << (8 * y + q + l);
                     lanes::load(v, row + q);
-                    lanes::zero_lanes<W>(zero, v);
+                    zero_words<W>(zero, v);
                     acc |= zero & weight;
                 }
             }
@@ -230,48 +241,58 @@ constexpr std::uint64_t kUpper = [] {
     return m;
 }();
 
-// The positions of one tile's kCube values t0 + d along x, y and z: t0 + d, N (t0 + d) and
-// N^2 (t0 + d).
-struct TileSteps {
-    std::int64_t x[kCube], y[kCube], z[kCube];
+// Where the six words of the triple (I + a, J + b, K + c) lie in the six sub-cubes of its tile
+// triple, past the first word of each: the part that a adds, and the part that b and c add (at
+// 8 b + c, the bit of the triple in a plane of a BitCube). In the rule's order, sub-cube p holds
+// the triple's word at (x, y, z) =
+//   0: (c, a, b)   1: (c, b, a)   2: (a, b, c)   3: (a, c, b)   4: (b, a, c)   5: (b, c, a).
+// The same for every tile triple of a block: they are worked out once.
+struct TriplePlaces {
+    std::int64_t by_a[6][kCube];
+    std::int64_t by_bc[6][kCube * kCube];
 };
 
-inline void tile_steps(TileSteps& out, std::int64_t t0, std::int64_t n, std::int64_t n2) noexcept {
+inline void triple_places(TriplePlaces& out, std::int64_t n, std::int64_t n2) noexcept {
     using namespace wrap;
     for (int d = 0; d < kCube; ++d) {
-        out.x[d] = add(t0, d);
-        out.y[d] = mul(n, out.x[d]);
-        out.z[d] = mul(n2, out.x[d]);
+        const std::int64_t x = d, y = mul(n, d), z = mul(n2, d);
+        out.by_a[0][d] = y, out.by_a[1][d] = z, out.by_a[2][d] = x;
+        out.by_a[3][d] = x, out.by_a[4][d] = y, out.by_a[5][d] = z;
     }
+    for (int b = 0; b < kCube; ++b)
+        for (int c = 0; c < kCube; ++c) {
+            const int at = 8 * b + c;
+            out.by_bc[0][at] = add(c, mul(n2, b)), out.by_bc[1][at] = add(c, mul(n, b));
+            out.by_bc[2][at] = add(mul(n, b), mul(n2, c));
+            out.by_bc[3][at] = add(mul(n, c), mul(n2, b));
+            out.by_bc[4][at] = add(b, mul(n2, c)), out.by_bc[5][at] = add(b, mul(n, c));
+        }
 }
 
-// The triples (I + a, J + b, K + c) of one tile triple whose bits are set in need, every one of
-// them with its first given word at position P of the rule (0 to 5), which goes to all six. b
-// points at the data set's part of the block.
+// The triples (I + a, J + b, K + c) of one tile triple whose bits are set in sel, every one of
+// them with its first given word at position P of the rule (0 to 5), which goes to all six.
+// cube[p] points at the first word of sub-cube p.
 template <int P>
-[[gnu::always_inline]] inline void fill_from(host::Word* b, const BitCube& need,
-                                             const TileSteps& si, const TileSteps& sj,
-                                             const TileSteps& sk) noexcept {
-    using namespace wrap;
+[[gnu::always_inline]] inline void fill_from(host::Word* const (&cube)[6], const BitCube& sel,
+                                             const TriplePlaces& tp) noexcept {
     for (int a = 0; a < kCube; ++a) {
-        std::uint64_t bits = need.plane[a];
-        while (bits != 0) {
-            const int pos = __builtin_ctzll(bits), j = pos >> 3, k = pos & 7;
+        std::uint64_t bits = sel.plane[a];
+        if (bits == 0) continue;
+        host::Word* w[6];
+#pragma GCC unroll 6
+        for (int p = 0; p < 6; ++p) w[p] = cube[p] + tp.by_a[p][a];
+        do {
+            const int at = __builtin_ctzll(bits);
             bits &= bits - 1;
-            const std::int64_t e1 = add(sk.x[k], add(si.y[a], sj.z[j])),
-                               e2 = add(sk.x[k], add(sj.y[j], si.z[a])),
-                               e3 = add(si.x[a], add(sj.y[j], sk.z[k])),
-                               e4 = add(si.x[a], add(sk.y[k], sj.z[j])),
-                               e5 = add(sj.x[j], add(si.y[a], sk.z[k])),
-                               e6 = add(sj.x[j], add(sk.y[k], si.z[a]));
-            const host::Word v = b[P == 0   ? e1
-                                   : P == 1 ? e2
-                                   : P == 2 ? e3
-                                   : P == 3 ? e4
-                                   : P == 4 ? e5
-                                            : e6];
-            store_six(b, e1, e2, e3, e4, e5, e6, v);
-        }
+            const host::Word v = w[P][tp.by_bc[P][at]];
+            // Position P holds v already.
+            if (P != 0) w[0][tp.by_bc[0][at]] = v;
+            if (P != 1) w[1][tp.by_bc[1][at]] = v;
+            if (P != 2) w[2][tp.by_bc[2][at]] = v;
+            if (P != 3) w[3][tp.by_bc[3][at]] = v;
+            if (P != 4) w[4][tp.by_bc[4][at]] = v;
+            if (P != 5) w[5][tp.by_bc[5][at]] = v;
+        } while (bits != 0);
     }
 }
 
@@ -308,13 +329,15 @@ inline SubCube sub_cube(const TileTriple& t, int p, std::int64_t n, std::int64_t
 // The triples of tile triple t in one block, the rows of `next` (if any) asked for meanwhile.
 template <int W>
 void complete_cubes(host::Word* blk, std::int64_t n, std::int64_t n2, std::int64_t base,
-                    const TileTriple& t, const TileTriple* next) noexcept {
+                    const TriplePlaces& tp, const TileTriple& t, const TileTriple* next) noexcept {
     BitCube g[6];
+    host::Word* cube[6];
     for (int p = 0; p < 6; ++p) {
         const SubCube c = sub_cube(t, p, n, n2, base);
         SubCube after;
         if (next) after = sub_cube(*next, p, n, n2, base);
         given_bits<W>(g[p], blk, c, next ? &after : nullptr, n, n2);
+        cube[p] = blk + c.first;
     }
     // Into plane a, byte b, bit c (as the second already is).
     swap_zy(g[0]);
@@ -345,24 +368,20 @@ void complete_cubes(host::Word* blk, std::int64_t n, std::int64_t n2, std::int64
         }
     }
     if (any == 0) return;
-    TileSteps si, sj, sk;
-    tile_steps(si, t.i0, n, n2);
-    tile_steps(sj, t.j0, n, n2);
-    tile_steps(sk, t.k0, n, n2);
-    host::Word* const set = blk + base;
-    fill_from<0>(set, sel[0], si, sj, sk);
-    fill_from<1>(set, sel[1], si, sj, sk);
-    fill_from<2>(set, sel[2], si, sj, sk);
-    fill_from<3>(set, sel[3], si, sj, sk);
-    fill_from<4>(set, sel[4], si, sj, sk);
-    fill_from<5>(set, sel[5], si, sj, sk);
+    fill_from<0>(cube, sel[0], tp);
+    fill_from<1>(cube, sel[1], tp);
+    fill_from<2>(cube, sel[2], tp);
+    fill_from<3>(cube, sel[3], tp);
+    fill_from<4>(cube, sel[4], tp);
+    fill_from<5>(cube, sel[5], tp);
 }
 
 // Every triple of one block in data set s, tile triple by tile triple, the rows of the next one
-// asked for while the current one is read: in this order most of them lie on pages that no
-// hardware prefetcher would guess.
+// asked for (if ask_ahead) while the current one is read: in this order most of them lie on pages
+// that no hardware prefetcher would guess.
 template <int W>
-void complete_triples_by_cubes(host::Word* blk, std::int64_t n, std::int64_t s) noexcept {
+void complete_triples_by_cubes(host::Word* blk, std::int64_t n, std::int64_t s,
+                               bool ask_ahead) noexcept {
     using namespace wrap;
     const std::int64_t n2 = mul(n, n), base = mul(mul(n2, n), s);
     const auto extent = [n](std::int64_t t) { return static_cast<int>(tile_end(t, n, kCube) - t); };
@@ -371,6 +390,8 @@ void complete_triples_by_cubes(host::Word* blk, std::int64_t n, std::int64_t s) 
     };
     // The start of the tile after the one at t, or n: no sum overflows, whatever n is.
     const auto after = [n](std::int64_t t) { return tile_end(t, n, kCube); };
+    TriplePlaces tp;
+    triple_places(tp, n, n2);
     for (std::int64_t i0 = 0; i0 < n; i0 = after(i0))
         for (std::int64_t j0 = i0; j0 < n; j0 = after(j0))
             for (std::int64_t k0 = j0; k0 < n; k0 = after(k0)) {
@@ -379,7 +400,8 @@ void complete_triples_by_cubes(host::Word* blk, std::int64_t n, std::int64_t s) 
                 if (nk == n) nj = after(j0), nk = nj;
                 if (nj == n) ni = after(i0), nj = ni, nk = ni;
                 const TileTriple next = triple(ni, nj, nk);
-                complete_cubes<W>(blk, n, n2, base, triple(i0, j0, k0), ni < n ? &next : nullptr);
+                complete_cubes<W>(blk, n, n2, base, tp, triple(i0, j0, k0),
+                                  ask_ahead && ni < n ? &next : nullptr);
             }
 }
 
@@ -397,6 +419,12 @@ void gm18(const std::int64_t* s) noexcept {
         host::block(kTripleSlots[0]).data(), host::block(kTripleSlots[1]).data(),
         host::block(kTripleSlots[2]).data(), host::block(kTripleSlots[3]).data(),
         host::block(kTripleSlots[4]).data()};
+    // Triple blocks that fit in the last-level cache are mostly there, just written by the host:
+    // asking for the next rows then costs more than it saves (measured with 32 MiB of it). A
+    // product that wraps, for sizes no store could hold, only decides the asking.
+    constexpr std::int64_t kCachedWords = (std::int64_t{16} << 20) / 8;
+    const bool ask_ahead =
+        wrap::mul(wrap::mul(wrap::mul(wrap::mul(n, n), n), sets), 5) > kCachedWords;
     lanes::with_lanes([&]<int W>() noexcept {
         for (std::int64_t set = 0; set < sets; ++set) {
             complete_pairs<W>(pairs, kPairRule, n, set, marker, mode,
@@ -404,7 +432,7 @@ void gm18(const std::int64_t* s) noexcept {
             if (n <= kSmall) {
                 complete_triples(triples, n, set);
             } else {
-                for (host::Word* b : triples) complete_triples_by_cubes<W>(b, n, set);
+                for (host::Word* b : triples) complete_triples_by_cubes<W>(b, n, set, ask_ahead);
             }
         }
     });

@@ -37,7 +37,10 @@ def _run(binary, args, url):
         if os.geteuid() == 0:
             cmd.append("--no-sandbox")
         cmd.append(url)
-        done = subprocess.run(cmd, capture_output=True, timeout=120, cwd=profile)
+        # A sanitizer's run-time preloaded into the tests (the Python module's, under ASan) is
+        # not Chromium's: loaded into it, it hangs the browser.
+        env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+        done = subprocess.run(cmd, capture_output=True, timeout=120, cwd=profile, env=env)
     if done.returncode != 0:
         raise RuntimeError(
             f"chromium failed ({done.returncode}) on {url}: {done.stderr.decode(errors='replace')[-2000:]}"
