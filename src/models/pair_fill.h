@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "common/lanes.h"
+#include "common/prefetch.h"
 #include "common/wrapping.h"
 #include "host/host.h"
 #include "models/tiles.h"
@@ -133,11 +134,11 @@ struct PairTile {
 [[gnu::always_inline]] inline void prefetch_run(const host::Word* p, std::int64_t len) noexcept {
     if (len == 5 * kPairTile) {
 #pragma GCC unroll 16
-        for (std::int64_t k = 0; k < 5 * kPairTile; k += 8) __builtin_prefetch(p + k);
+        for (std::int64_t k = 0; k < 5 * kPairTile; k += 8) common::prefetch(p + k);
     } else {
-        for (std::int64_t k = 0; k < len; k += 8) __builtin_prefetch(p + k);
+        for (std::int64_t k = 0; k < len; k += 8) common::prefetch(p + k);
     }
-    __builtin_prefetch(p + (len - 1));
+    common::prefetch(p + (len - 1));
 }
 
 // The rows of tile t of one block, on both sides of its pairs: row r holds X(j, i0 + r) for
