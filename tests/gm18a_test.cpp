@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "implementations.h"
@@ -224,16 +225,19 @@ TEST_P(Gm18a, EveryPairOfEveryDataSet) {
 
 // --- Sizes that reach the lanes and the tiles ----------------------------------------------------
 
-// Every pair i < j of both data sets takes the next row of kPairCases or, every thirteenth
-// pair, the estimate's case (slot 166 missing on both sides, X167 = 9.0 / 8.0), at sizes around
-// the lane widths and past the tiles of 16. The components go cation, anion, molecule, ... with
-// the a and b of the cation-anion pair above, so that every cation-anion pair is estimated as
-// that one is and every other pair gets 0.0. Every diagonal word of slot 166 at coefficient 0
-// is missing and becomes 0.0. The whole blocks come out word for word, in both modes.
+// Every pair i < j of every data set (one or four) takes the next row of kPairCases or, every
+// thirteenth pair, the estimate's case (slot 166 missing on both sides, X167 = 9.0 / 8.0), at
+// sizes around the lane widths and past the tiles of 16, and at one (104, with an edge tile of 8)
+// whose blocks are large enough for the tiles to fetch ahead. The components go cation, anion,
+// molecule, ... with the a and b of the cation-anion pair above, so that every cation-anion pair is
+// estimated as that one is and every other pair gets 0.0. Every diagonal word of slot 166 at
+// coefficient 0 is missing and becomes 0.0. The whole blocks come out word for word, in both modes.
 TEST_P(Gm18a, PairCasesAndEstimatesAtTileSizes) {
-    for (std::int64_t n : {8, 9, 16, 17, 33, 34}) {
-        for (std::int64_t mode : {0, 100}) {
-            SCOPED_TRACE(testing::Message() << "N = " << n << ", mode " << mode);
+    for (std::int64_t n : {8, 9, 16, 17, 33, 34, 104}) {
+        for (const auto& [sets, mode] :
+             {std::pair<std::int64_t, std::int64_t>{1, 0}, {4, 0}, {1, 100}, {4, 100}}) {
+            SCOPED_TRACE(testing::Message()
+                         << "N = " << n << ", S = " << sets << ", mode " << mode);
             std::vector<double> charges, a, b;
             for (std::int64_t x = 0; x < n; ++x) {
                 const double z = x % 3 == 0 ? 1.0 : x % 3 == 1 ? -1.0 : 0.0;
@@ -241,7 +245,7 @@ TEST_P(Gm18a, PairCasesAndEstimatesAtTileSizes) {
                 a.push_back(z < 0.0 ? kA[1] : kA[0]);
                 b.push_back(z < 0.0 ? kB[1] : kB[0]);
             }
-            host(charges, a, b, 2, mode);
+            host(charges, a, b, sets, mode);
             std::vector<Words> expected;
             for (std::int64_t slot : kPairSlots) expected.push_back(emu::words(slot));
             const auto set = [&](std::int64_t slot, std::int64_t e, emu::Word before,
@@ -251,7 +255,7 @@ TEST_P(Gm18a, PairCasesAndEstimatesAtTileSizes) {
                 expected[static_cast<std::size_t>(at - kPairSlots.begin())][e] = after;
             };
             std::size_t row = 0;
-            for (std::int64_t s = 0; s < 2; ++s)
+            for (std::int64_t s = 0; s < sets; ++s)
                 for (std::int64_t i = 0; i < n; ++i) {
                     set(166, 5 * (n * n * s + n * i + i), w(M), w(0.0));
                     for (std::int64_t j = i + 1; j < n; ++j) {
@@ -273,7 +277,7 @@ TEST_P(Gm18a, PairCasesAndEstimatesAtTileSizes) {
                         set(t.slot, ji + t.c, t.ji, after);
                     }
                 }
-            run(2);
+            run(sets);
             for (std::size_t k = 0; k < kPairSlots.size(); ++k)
                 EXPECT_EQ(emu::words(kPairSlots[k]), expected[k]) << "slot " << kPairSlots[k];
         }

@@ -145,7 +145,9 @@ class VectorPaths : public ::testing::TestWithParam<Routine> {
     void TearDown() override { isa::force(isa::cpu_has_avx2() ? isa::Isa::avx2 : isa::Isa::sse2); }
 };
 
-// Sizes below, at and past the lane widths, the pair tiles, the sub-cubes of GM18 and their edges.
+// Sizes below, at and past the lane widths, the pair tiles, the sub-cubes of GM18 and their edges;
+// and, but for GM18, whose N^3 blocks would take half a minute there, pair blocks large enough
+// for the tiles to fetch ahead (from some 100 components on), with edge tiles of 8 and 1.
 TEST_P(VectorPaths, SameWordsOnBothPathsAsTheReference) {
     if (!isa::cpu_has_avx2()) GTEST_SKIP() << "this CPU has no AVX2: only the SSE2 path runs";
     const Routine& r = GetParam();
@@ -153,21 +155,22 @@ TEST_P(VectorPaths, SameWordsOnBothPathsAsTheReference) {
     const auto reps = [&](std::int64_t n) {
         return r.reference == &Implementation::gm18 && n > 17 ? 1 : 3;
     };
-    each_state(
-        {1, 2, 3, 4, 5, 7, 8, 9, 16, 17, 24, 25, 33, 34}, reps,
-        [&](std::int64_t n, std::int64_t s, std::int64_t mode, std::uint64_t seed) {
-            const std::vector<Words> sse2 = after(r, r.run, isa::Isa::sse2, n, s, mode, seed);
-            const std::vector<Words> avx2 = after(r, r.run, isa::Isa::avx2, n, s, mode, seed);
-            const std::vector<Words> reference =
-                after(r, kReference.*r.reference, isa::Isa::sse2, n, s, mode, seed);
-            for (std::size_t b = 0; b < r.slots.size(); ++b) {
-                ASSERT_EQ(sse2[b], avx2[b]) << r.name << " slot " << r.slots[b] << " N = " << n
-                                            << " S = " << s << " mode " << mode << " seed " << seed;
-                ASSERT_EQ(sse2[b], reference[b])
-                    << r.name << " slot " << r.slots[b] << " N = " << n << " S = " << s << " mode "
-                    << mode << " seed " << seed;
-            }
-        });
+    const auto compare = [&](std::int64_t n, std::int64_t s, std::int64_t mode,
+                             std::uint64_t seed) {
+        const std::vector<Words> sse2 = after(r, r.run, isa::Isa::sse2, n, s, mode, seed);
+        const std::vector<Words> avx2 = after(r, r.run, isa::Isa::avx2, n, s, mode, seed);
+        const std::vector<Words> reference =
+            after(r, kReference.*r.reference, isa::Isa::sse2, n, s, mode, seed);
+        for (std::size_t b = 0; b < r.slots.size(); ++b) {
+            ASSERT_EQ(sse2[b], avx2[b]) << r.name << " slot " << r.slots[b] << " N = " << n
+                                        << " S = " << s << " mode " << mode << " seed " << seed;
+            ASSERT_EQ(sse2[b], reference[b])
+                << r.name << " slot " << r.slots[b] << " N = " << n << " S = " << s << " mode "
+                << mode << " seed " << seed;
+        }
+    };
+    each_state({1, 2, 3, 4, 5, 7, 8, 9, 16, 17, 24, 25, 33, 34}, reps, compare);
+    if (r.reference != &Implementation::gm18) each_state({104, 113}, reps, compare);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routines, VectorPaths, ::testing::ValuesIn(kRoutines),
