@@ -19,4 +19,9 @@ inline std::string location_text(const SourceLocation& l) {
     return l.known() ? std::to_string(l.line) + ":" + std::to_string(l.column) : std::string();
 }
 
+// "case.json:12:5", the form editors and CI systems jump to; where is known.
+inline std::string place_text(const std::string& source, const SourceLocation& where) {
+    return source + ":" + location_text(where);
+}
+
 } // namespace tobrix::engine

@@ -44,7 +44,7 @@ std::string warning_heading(const engine::Warning& w) {
 std::string note_text(const std::string& source, const engine::Note& n) {
     const std::string kind(engine::note_kind_name(n.kind));
     if (!n.where.known()) return kind + ": " + n.message;
-    return source + ":" + engine::location_text(n.where) + ": " + kind + ": " + n.message;
+    return engine::place_text(source, n.where) + ": " + kind + ": " + n.message;
 }
 
 std::string coverage_text(const engine::Coverage& c, std::int64_t data_sets) {

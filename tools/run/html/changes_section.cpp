@@ -43,10 +43,6 @@ struct Row {
     bool changed = false, flagged = false;
 };
 
-std::string typed_at(const Result& r, const SourceLocation& where) {
-    return r.source + ":" + location_text(where);
-}
-
 void add_typed(Row& row, const std::string& place) {
     if (std::find(row.typed.begin(), row.typed.end(), place) == row.typed.end())
         row.typed.push_back(place);
@@ -56,6 +52,13 @@ void describe_element(Row& row, const Element& e) {
     row.block = block_label(e);
     row.pair = sides_label(e.sides);
     row.data_set = e.data_set ? std::to_string(*e.data_set) : "";
+}
+
+// A changed word's values and where the one after came from.
+void describe_change(Row& row, const Change& ch) {
+    row.before = word_text(ch, false);
+    row.after = word_text(ch, true);
+    if (ch.provenance) row.provenance = ch.provenance;
 }
 
 class Rows {
@@ -89,7 +92,7 @@ class Rows {
             }
             row.provenance = p.provenance;
             for (const auto& t : p.typed)
-                if (t && t->where.known()) add_typed(row, typed_at(r_, t->where));
+                if (t && t->where.known()) add_typed(row, place_text(r_.source, t->where));
             row.key = {p.first.slot, d == 0 ? p.first.index : p.second_index, 0};
         } else if (c.change) {
             const Change& ch = rr.changes[*c.change];
@@ -101,10 +104,9 @@ class Rows {
                 row.pair = ch.element ? block_label(*ch.element) : ch.item;
                 row.key = {kLast, kLast, *c.change};
             }
-            row.before = word_text(ch, false);
-            row.after = word_text(ch, true);
-            if (ch.provenance) row.provenance = ch.provenance;
-            if (ch.typed && ch.typed->where.known()) add_typed(row, typed_at(r_, ch.typed->where));
+            describe_change(row, ch);
+            if (ch.typed && ch.typed->where.known())
+                add_typed(row, place_text(r_.source, ch.typed->where));
         }
         return row;
     }
@@ -224,9 +226,7 @@ std::string changes_section(const Result& result, const std::vector<DrawnCells>&
             Row& row = rows.loose(i); // drawn nowhere: listed, with nothing to link to
             row.changed = true;
             if (ch.element) describe_element(row, *ch.element);
-            row.before = word_text(ch, false);
-            row.after = word_text(ch, true);
-            if (ch.provenance) row.provenance = ch.provenance;
+            describe_change(row, ch);
         }
         for (std::size_t k = 0; k < rr.warnings.size(); ++k) {
             const Warning& w = rr.warnings[k];
@@ -256,7 +256,7 @@ std::string changes_section(const Result& result, const std::vector<DrawnCells>&
         if (!c && n.element) describe_element(row, *n.element);
         row.flagged = true;
         row.why.push_back(note_why(n));
-        if (n.where.known()) add_typed(row, typed_at(result, n.where));
+        if (n.where.known()) add_typed(row, place_text(result.source, n.where));
     }
     const std::vector<Row> list = rows.sorted();
     std::size_t changed = 0, flagged = 0;
