@@ -116,11 +116,21 @@ template <int W> [[gnu::always_inline]] inline unsigned bits(const Words<W>& mas
 #endif
 }
 
-// All ones in the lanes that hold 0.0 or -0.0, else zero (a NaN is not zero). The comparison is
-// the bit test of host::is_zero: the routines run with subnormals kept, never read as zero.
+// All ones in the lanes that hold 0.0 or -0.0, else zero (a NaN is not zero): the test of
+// host::is_zero, in two forms that give the same mask. zero_lanes compares the words as doubles,
+// which is that bit test because the routines run with subnormals kept, never read as zero;
+// zero_lanes_by_bits compares them as integers with the sign bit cleared. Each is used where it
+// measured faster: the doubles' compare where the mask goes on to select words (the pair kernels:
+// the integer form took GM18A at N = 12, S = 4 from 0.82 to 0.99 times the pass), the integers'
+// where masks are weighted and merged as bits (GM18's rows: the doubles' form took N = 60 from 2.83
+// to 2.94).
 template <int W>
 [[gnu::always_inline]] inline void zero_lanes(Words<W>& mask, const Words<W>& v) noexcept {
     mask = (Words<W>)((Reals<W>)v == Reals<W>{});
+}
+template <int W>
+[[gnu::always_inline]] inline void zero_lanes_by_bits(Words<W>& mask, const Words<W>& v) noexcept {
+    mask = (v & INT64_MAX) == Words<W>{};
 }
 
 // yes in the lanes where mask is all ones, no where it is zero; the words are moved as bits.

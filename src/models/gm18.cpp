@@ -33,14 +33,6 @@ inline bool given(host::Word w) noexcept {
     return !host::is_zero(w);
 }
 
-// All ones in the lanes that hold 0.0 or -0.0, else zero: the bit test of given(), on the words
-// as integers.
-template <int W>
-[[gnu::always_inline]] inline void zero_words(lanes::Words<W>& mask,
-                                              const lanes::Words<W>& v) noexcept {
-    mask = (v & INT64_MAX) == lanes::Words<W>{};
-}
-
 // v to the six positions of a triple.
 [[gnu::always_inline]] inline void store_six(host::Word* b, std::int64_t e1, std::int64_t e2,
                                              std::int64_t e3, std::int64_t e4, std::int64_t e5,
@@ -90,9 +82,11 @@ inline void complete_repeated(host::Word* b, std::int64_t e1, std::int64_t e2,
 // i = j = k is one word, given or not, which the rule never changes: it is not visited.
 constexpr std::int64_t kSmall = 16;
 
-// The triples of every block in `blocks`, which share their layout, in plain loop order.
-void complete_triples(std::span<host::Word* const> blocks, std::int64_t n,
-                      std::int64_t s) noexcept {
+// The triples of every block in `blocks`, which share their layout, in plain loop order. Kept out
+// of the lanes' loop: inlined there, GM18 at N = 12 took 8% longer (fewer instructions, but more
+// time) on both vector paths.
+[[gnu::noinline]] void complete_triples(std::span<host::Word* const> blocks, std::int64_t n,
+                                        std::int64_t s) noexcept {
     using namespace wrap;
     const std::int64_t n2 = mul(n, n), base = mul(mul(n2, n), s);
     for (std::int64_t i = 0; i < n; ++i)
@@ -215,7 +209,7 @@ template <int W>
                     lanes::Words<W> v, zero, weight;
                     for (int l = 0; l < W; ++l) weight[l] = std::int64_t{1} << (8 * y + q + l);
                     lanes::load(v, row + q);
-                    zero_words<W>(zero, v);
+                    lanes::zero_lanes_by_bits<W>(zero, v);
                     acc |= zero & weight;
                 }
             }
