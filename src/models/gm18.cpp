@@ -320,19 +320,29 @@ inline SubCube sub_cube(const TileTriple& t, int p, std::int64_t n, std::int64_t
     }
 }
 
-// The triples of tile triple t in one block, the rows of `next` (if any) asked for meanwhile.
+// The triples of tile triple t in one block, the rows of `next` (if any) asked for meanwhile:
+// its first sub-cube while this one's first is read, and each of the others after one step of the
+// filling (or, when none is needed, once the reading is done). Asking for all six while this tile
+// triple was read left the memory idle while it was filled: the reads waited behind the requests,
+// more than the core keeps in flight, and the filling came after. Spread over the filling, at
+// N = 240 the random state went from 2.30 to 1.96 to 2.17 times the pass and the 10%-fill state
+// from 1.43 to 1.33 to 1.38.
 template <int W>
 void complete_cubes(host::Word* blk, std::int64_t n, std::int64_t n2, std::int64_t base,
                     const TriplePlaces& tp, const TileTriple& t, const TileTriple* next) noexcept {
     BitCube g[6];
     host::Word* cube[6];
+    SubCube after[6];
     for (int p = 0; p < 6; ++p) {
         const SubCube c = sub_cube(t, p, n, n2, base);
-        SubCube after;
-        if (next) after = sub_cube(*next, p, n, n2, base);
-        given_bits<W>(g[p], blk, c, next ? &after : nullptr, n, n2);
+        if (next) after[p] = sub_cube(*next, p, n, n2, base);
+        given_bits<W>(g[p], blk, c, next && p == 0 ? &after[0] : nullptr, n, n2);
         cube[p] = blk + c.first;
     }
+    const auto ask_for = [&](int p) {
+        if (next)
+            for (int z = 0; z < kCube; ++z) prefetch_plane(blk, after[p], z, n, n2);
+    };
     // Into plane a, byte b, bit c (as the second already is).
     swap_zy(g[0]);
     swap_yx(g[2]);
@@ -361,17 +371,25 @@ void complete_cubes(host::Word* blk, std::int64_t n, std::int64_t n2, std::int64
             need &= ~g[p].plane[a];
         }
     }
-    if (any == 0) return;
+    if (any == 0) {
+        for (int p = 1; p < 6; ++p) ask_for(p);
+        return;
+    }
     fill_from<0>(cube, sel[0], tp);
+    ask_for(1);
     fill_from<1>(cube, sel[1], tp);
+    ask_for(2);
     fill_from<2>(cube, sel[2], tp);
+    ask_for(3);
     fill_from<3>(cube, sel[3], tp);
+    ask_for(4);
     fill_from<4>(cube, sel[4], tp);
+    ask_for(5);
     fill_from<5>(cube, sel[5], tp);
 }
 
 // Every triple of one block in data set s, tile triple by tile triple, the rows of the next one
-// asked for (if ask_ahead) while the current one is read: in this order most of them lie on pages
+// asked for (if ask_ahead) while the current one is done: in this order most of them lie on pages
 // that no hardware prefetcher would guess.
 template <int W>
 void complete_triples_by_cubes(host::Word* blk, std::int64_t n, std::int64_t s,
