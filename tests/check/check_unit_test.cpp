@@ -136,6 +136,7 @@ TEST(PathGlob, MatchesAsFnmatchDoes) {
         {"db/[[:digit:]]*", "db/7.json", true},
         {"db/[[:digit:]]*", "db/x.json", false},
         {"db/[[:nonsense:]]*", "db/x.json", false},
+        {"db/[[:zz:]]", "db/z]", true}, // a z ends a class name: `[`, `:` and `z` are members
         {"db/[[.a.]-c]", "db/b", true},
         {"db/[[=a=]]", "db/a", true},
         {"db/[a-", "db/[a-", false}, // a `-` at the end: fnmatch matches nothing

@@ -42,7 +42,8 @@ PathGlob::SetEnd PathGlob::read_set(std::string_view p, std::size_t& j, Token& t
         const char next = j + 1 < p.size() ? p[j + 1] : '\0';
         bool symbol = false; // a collating symbol starts a range even before a `]`
         if (a == '[' && next == ':') {
-            // A class name is lower-case letters; anything else makes the `[` a member.
+            // A class name is letters from a to y, as fnmatch reads one (no class has a z);
+            // anything else makes the `[` a member.
             std::size_t q = j + 2;
             while (q < p.size() && p[q] >= 'a' && p[q] < 'z') ++q;
             if (q + 1 < p.size() && p[q] == ':' && p[q + 1] == ']') {

@@ -1,11 +1,10 @@
 #include "run/html/changes_section.h"
 
-#include "engine/catalogue.h"
-
 #include <algorithm>
 #include <limits>
 #include <tuple>
 
+#include "engine/catalogue.h"
 #include "run/markup_text.h"
 #include "run/number_text.h"
 #include "run/report_text.h"
@@ -39,13 +38,13 @@ struct Row {
     std::string block, pair, data_set, before, after; // text
     std::optional<Provenance> provenance;             // where the value came from
     std::vector<std::string> why;                     // markup: warnings and notes
-    std::vector<std::string> typed;                   // text: "FILE:LINE:COL"
+    std::vector<SourceLocation> typed;                // where in the case file
     bool changed = false, flagged = false;
 };
 
-void add_typed(Row& row, const std::string& place) {
-    if (std::find(row.typed.begin(), row.typed.end(), place) == row.typed.end())
-        row.typed.push_back(place);
+void add_typed(Row& row, const SourceLocation& where) {
+    if (where.known() && std::find(row.typed.begin(), row.typed.end(), where) == row.typed.end())
+        row.typed.push_back(where);
 }
 
 void describe_element(Row& row, const Element& e) {
@@ -63,7 +62,7 @@ void describe_change(Row& row, const Change& ch) {
 
 class Rows {
   public:
-    explicit Rows(const Result& r) : r_(r) {}
+    explicit Rows(const Result& r) : r_(r), case_index_(r.routines.size()) {}
 
     // The row of a drawn cell, made on first use from what the cell shows.
     Row& cell(std::size_t routine, const DrawnCell& c) {
@@ -92,7 +91,7 @@ class Rows {
             }
             row.provenance = p.provenance;
             for (const auto& t : p.typed)
-                if (t && t->where.known()) add_typed(row, place_text(r_.source, t->where));
+                if (t) add_typed(row, t->where);
             row.key = {p.first.slot, d == 0 ? p.first.index : p.second_index, 0};
         } else if (c.change) {
             const Change& ch = rr.changes[*c.change];
@@ -105,8 +104,7 @@ class Rows {
                 row.key = {kLast, kLast, *c.change};
             }
             describe_change(row, ch);
-            if (ch.typed && ch.typed->where.known())
-                add_typed(row, place_text(r_.source, ch.typed->where));
+            if (ch.typed) add_typed(row, ch.typed->where);
         }
         return row;
     }
@@ -129,13 +127,11 @@ class Rows {
         return rows_;
     }
 
-    void set_case_index(std::size_t k) { case_index_ = k; }
-
   private:
     const Result& r_;
     std::vector<Row> rows_;
     std::map<std::pair<std::size_t, std::string>, std::size_t> index_;
-    std::size_t case_index_ = 0;
+    std::size_t case_index_; // a Row's routine for the case alone
 };
 
 const DrawnCell* find_word(const DrawnCells& d, const Element& e) {
@@ -187,15 +183,9 @@ std::string render_row(const Row& row, const Result& r) {
         out += (k || !label.empty() ? "; " : "") + row.why[k];
     out += "</td><td>";
     // FILE:LINE:COLUMN, which may break before its line where the column is narrow.
-    for (std::size_t k = 0; k < row.typed.size(); ++k) {
-        const std::string& t = row.typed[k];
-        const std::size_t column = t.rfind(':'), line = column == 0 || column == std::string::npos
-                                                            ? std::string::npos
-                                                            : t.rfind(':', column - 1);
-        const std::size_t cut = line == std::string::npos ? 0 : line + 1;
-        out += (k ? "<br>" : "") + std::string("<code>") + html_text(t.substr(0, cut)) + "<wbr>" +
-               html_text(t.substr(cut)) + "</code>";
-    }
+    for (std::size_t k = 0; k < row.typed.size(); ++k)
+        out += (k ? "<br>" : "") + std::string("<code>") + html_text(r.source + ":") + "<wbr>" +
+               html_text(location_text(row.typed[k])) + "</code>";
     return out + "</td></tr>";
 }
 
@@ -204,7 +194,6 @@ std::string render_row(const Row& row, const Result& r) {
 std::string changes_section(const Result& result, const std::vector<DrawnCells>& drawn) {
     Rows rows(result);
     const std::size_t case_index = result.routines.size();
-    rows.set_case_index(case_index);
     for (std::size_t i = 0; i < result.routines.size() && i < drawn.size(); ++i) {
         const RoutineResult& rr = result.routines[i];
         const DrawnCells& d = drawn[i];
@@ -256,7 +245,7 @@ std::string changes_section(const Result& result, const std::vector<DrawnCells>&
         if (!c && n.element) describe_element(row, *n.element);
         row.flagged = true;
         row.why.push_back(note_why(n));
-        if (n.where.known()) add_typed(row, place_text(result.source, n.where));
+        add_typed(row, n.where);
     }
     const std::vector<Row> list = rows.sorted();
     std::size_t changed = 0, flagged = 0;

@@ -37,7 +37,6 @@ struct DrawnCells {
     std::string rid;
     std::map<std::pair<std::int64_t, std::int64_t>, DrawnCell> words; // (slot, element) -> cell
     std::map<std::size_t, DrawnCell> other;                           // change -> row of its word
-    std::map<std::size_t, std::string> pairs; // pair -> id of its first cell
 };
 
 // The section, for a result whose routine sections drew `drawn` (one a routine, in order).

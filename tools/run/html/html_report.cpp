@@ -349,7 +349,6 @@ std::string render_routine(const RoutineResult& r, DrawnCells& drawn, const Resu
         in_pairs.insert({p.first.slot, p.first.index});
         in_pairs.insert({p.first.slot, p.second_index});
         const std::string id = pair_cell_id(rid, k, 0);
-        drawn.pairs[k] = id;
         const std::string detail = pair_detail(p) + record_detail(p, result);
         const std::string data = " data-pair=\"" + std::to_string(k) + "\"";
         // The direction the case typed carries a mark; both, when the two typed values differ.
